@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// Decimal digits, "-" before negatives, no blank.
+std::string number_text(std::int16_t n);
+
+// A number written as text, rounded to the nearest whole with halves to even.
+// Blanks around it are allowed. No number, or one outside -32768..32767, is a
+// run-time error (type mismatch and overflow respectively).
+std::int16_t text_to_int16(std::string_view text);
+
+// The first n characters of text, or all of a shorter one. A cut that would
+// fall between the two halves of a surrogate pair is made before the pair, so
+// the result is always valid text.
+QString left_part(const QString &text, int n);
+
+}  // namespace rt

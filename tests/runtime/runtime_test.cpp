@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "runtime/datetime.h"
+#include "runtime/error.h"
+#include "runtime/int16.h"
+#include "runtime/random.h"
+#include "runtime/system.h"
+#include "runtime/text.h"
+#include "runtime/timer.h"
+
+namespace {
+
+int error_number(const std::function<void()> &f) {
+    try {
+        f();
+    } catch (const rt::RuntimeError &e) {
+        EXPECT_FALSE(e.description().empty());
+        return e.number();
+    }
+    return 0;
+}
+
+constexpr double kSec = 1.0 / 86'400.0;
+
+TEST(TimeText, ShowsTimeOfDayWithoutLeadingZeros) {
+    struct Case {
+        double days;
+        const char *text;
+    } cases[] = {
+        {0.0, "0:0:0"},
+        {65 * kSec, "0:1:5"},  // 65/86400 is not exact in binary and must not read 0:1:4
+        {(3600 + 2 * 60 + 3) * kSec, "1:2:3"},
+        {(25 * 3600 + 3 * 60) * kSec, "1:3:0"},  // days are dropped
+        {(23 * 3600 + 59 * 60 + 59) * kSec, "23:59:59"},
+        {1.9 * kSec, "0:0:1"},  // fractions of a second are cut off
+        {46'000.75, "18:0:0"},  // a full date-time
+    };
+    for (const auto &c : cases) EXPECT_EQ(rt::time_text(c.days), c.text) << c.days;
+    // Every whole second of a day reads back exactly.
+    for (int s = 0; s < 86'400; s += 7) {
+        const double d = s * kSec;
+        const std::string expect =
+            std::to_string(s / 3600) + ":" + std::to_string(s / 60 % 60) + ":" + std::to_string(s % 60);
+        ASSERT_EQ(rt::time_text(d), expect) << s;
+        // A difference of two date-times, as the game clock takes it.
+        ASSERT_EQ(rt::time_text((46'000.3 + d) - 46'000.3), expect) << s;
+    }
+}
+
+TEST(SystemClock, AdvancesMonotonicallyFromTheLocalTime) {
+    rt::SystemClock clock;
+    const double a = clock.now();
+    EXPECT_NEAR(a, rt::local_now(), 2 * kSec);
+    const double b = clock.now();
+    EXPECT_GE(b, a);
+}
+
+TEST(TextToNumber, RoundsHalvesToEvenAndKeepsTheSign) {
+    struct Case {
+        const char *text;
+        int value;
+    } cases[] = {{"0", 0},      {"-7", -7},         {" 12 ", 12}, {"2.5", 2},          {"3.5", 4},
+                 {"-2.5", -2},  {"2.51", 3},        {"+5", 5},    {"32767", 32767},    {"-32768", -32768},
+                 {"1e3", 1000}, {"32767.4", 32767}, {"007", 7},   {"-32768.5", -32768}};
+    for (const auto &c : cases) EXPECT_EQ(rt::text_to_int16(c.text), c.value) << c.text;
+}
+
+TEST(TextToNumber, UnreadableTextIsARunTimeError) {
+    struct Case {
+        const char *text;
+        int error;
+    } cases[] = {{"", rt::kTypeMismatch},    {"abc", rt::kTypeMismatch}, {"12abc", rt::kTypeMismatch},
+                 {"  ", rt::kTypeMismatch},  {"+-1", rt::kTypeMismatch}, {"40000", rt::kOverflow},
+                 {"32767.5", rt::kOverflow}, {"-32769", rt::kOverflow},  {"1e400", rt::kOverflow}};
+    for (const auto &c : cases) EXPECT_EQ(error_number([&] { rt::text_to_int16(c.text); }), c.error) << c.text;
+}
+
+TEST(NumberText, DecimalWithSignAndNoBlank) {
+    EXPECT_EQ(rt::number_text(0), "0");
+    EXPECT_EQ(rt::number_text(8000), "8000");
+    EXPECT_EQ(rt::number_text(-7), "-7");
+    EXPECT_EQ(rt::number_text(-32768), "-32768");
+}
+
+TEST(LeftPart, CutsWholeCharacters) {
+    EXPECT_EQ(rt::left_part(QStringLiteral("Iñaki"), 13), QStringLiteral("Iñaki"));
+    EXPECT_EQ(rt::left_part(QStringLiteral("abcdefghijklmnopqrst"), 13), QStringLiteral("abcdefghijklm"));
+    EXPECT_EQ(rt::left_part(QString(), 13), QString());
+    // An emoji straddling the cut is left out whole rather than split in two.
+    const QString name = QStringLiteral("abcdefghijkl") + QString::fromUtf8("\xF0\x9F\x98\x80") + "x";
+    const QString cut = rt::left_part(name, 13);
+    EXPECT_EQ(cut, QStringLiteral("abcdefghijkl"));
+    EXPECT_EQ(QString::fromUtf8(cut.toUtf8()), cut);
+    EXPECT_EQ(rt::left_part(name, 14), QStringLiteral("abcdefghijkl") + QString::fromUtf8("\xF0\x9F\x98\x80"));
+}
+
+TEST(Int16, CheckedArithmeticRaisesOverflow) {
+    EXPECT_EQ(rt::add16(32000, 767), 32767);
+    EXPECT_EQ(rt::mul16(4, 50), 200);
+    EXPECT_EQ(rt::sub16(-32767, 1), -32768);
+    EXPECT_EQ(error_number([] { rt::add16(32767, 1); }), rt::kOverflow);
+    EXPECT_EQ(error_number([] { rt::mul16(200, 200); }), rt::kOverflow);
+    EXPECT_EQ(error_number([] { rt::sub16(-32768, 1); }), rt::kOverflow);
+}
+
+TEST(FixedArray, IndexOutsideTheBoundsIsARunTimeError) {
+    rt::FixedArray<std::int16_t, 6> a;
+    a[0] = 1;
+    a[5] = 2;
+    EXPECT_EQ(a[0] + a[5], 3);
+    EXPECT_EQ(error_number([&] { a[6] = 0; }), rt::kSubscriptOutOfRange);
+    EXPECT_EQ(error_number([&] { (void)a[-1]; }), rt::kSubscriptOutOfRange);
+}
+
+TEST(WholePart, TakesTheFloor) {
+    EXPECT_EQ(rt::whole_part(0.0 * 40), 0);
+    EXPECT_EQ(rt::whole_part(std::nextafter(1.0, 0.0) * 40), 39);
+    EXPECT_EQ(rt::whole_part(-0.5), -1);
+    EXPECT_EQ(error_number([] { rt::whole_part(40000.0); }), rt::kOverflow);
+}
+
+TEST(SystemRandom, StaysInTheUnitInterval) {
+    rt::SystemRandom r;
+    for (int i = 0; i < 100'000; ++i) {
+        const double v = r.next();
+        ASSERT_GE(v, 0.0);
+        ASSERT_LT(v, 1.0);
+    }
+}
+
+TEST(Timer, EnablingStartsAFreshIntervalAndTheFlagIsItsTruth) {
+    rt::ManualTimer t;
+    int ticks = 0;
+    t.set_interval(500);
+    t.set_handler([&] { ++ticks; });
+    EXPECT_FALSE(t);
+    t.advance(1000);  // disabled: nothing
+    EXPECT_EQ(ticks, 0);
+    t.set_enabled(true);
+    EXPECT_TRUE(t);
+    t.advance(400);
+    t.set_enabled(true);  // already enabled: the interval goes on
+    t.advance(100);
+    EXPECT_EQ(ticks, 1);
+    t.advance(400);
+    t.set_enabled(false);
+    t.set_enabled(true);  // a fresh interval: the 400 ms are forgotten
+    t.advance(400);
+    EXPECT_EQ(ticks, 1);
+    t.advance(100);
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(t.starts(), 2);
+}
+
+TEST(SingleInstance, SecondCopySeesTheFirstAndADeadOwnerDoesNotBlock) {
+    QTemporaryDir dir;
+    qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
+    {
+        rt::SingleInstance first;
+        EXPECT_FALSE(first.another_running());
+        rt::SingleInstance second;
+        EXPECT_TRUE(second.another_running());
+    }
+    // A lock left behind by a process that no longer exists.
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    QFile lock(dir.path() + "/nifo.lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(child) + "\nnifo\n\n");
+    lock.close();
+    rt::SingleInstance after_crash;
+    EXPECT_FALSE(after_crash.another_running());
+}
+
+}  // namespace
