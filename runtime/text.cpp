@@ -9,23 +9,48 @@ namespace rt {
 
 std::string number_text(std::int16_t n) { return std::to_string(n); }
 
-std::int16_t text_to_int16(std::string_view text) {
+namespace {
+
+// 0 when the text reads as a 16-bit number, else the run-time error number.
+int parse_int16(std::string_view text, std::int16_t &out) {
     auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') raise_type_mismatch();
+        if (!text.empty() && text.front() == '-') return kTypeMismatch;
     }
+    if (text.empty()) return kTypeMismatch;
     double value = 0;
     const char *end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
-    if (text.empty() || ptr != end) raise_type_mismatch();
-    if (ec == std::errc::result_out_of_range || !std::isfinite(value)) raise_overflow();
+    if (ptr != end) return kTypeMismatch;
+    if (ec == std::errc::result_out_of_range || !std::isfinite(value)) return kOverflow;
     // nearbyint rounds in the current mode, which is to nearest, halves to even.
     const double rounded = std::nearbyint(value);
-    if (rounded < INT16_MIN || rounded > INT16_MAX) raise_overflow();
-    return static_cast<std::int16_t>(rounded);
+    if (rounded < INT16_MIN || rounded > INT16_MAX) return kOverflow;
+    out = static_cast<std::int16_t>(rounded);
+    return 0;
+}
+
+}  // namespace
+
+std::int16_t text_to_int16(std::string_view text) {
+    std::int16_t value = 0;
+    switch (parse_int16(text, value)) {
+        case 0:
+            return value;
+        case kOverflow:
+            raise_overflow();
+        default:
+            raise_type_mismatch();
+    }
+}
+
+std::optional<std::int16_t> try_text_to_int16(std::string_view text) {
+    std::int16_t value = 0;
+    if (parse_int16(text, value) != 0) return std::nullopt;
+    return value;
 }
 
 QString left_part(const QString &text, int n) {

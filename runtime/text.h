@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ std::string number_text(std::int16_t n);
 // Blanks around it are allowed. No number, or one outside -32768..32767, is a
 // run-time error (type mismatch and overflow respectively).
 std::int16_t text_to_int16(std::string_view text);
+// The same reading, with no value instead of the error.
+std::optional<std::int16_t> try_text_to_int16(std::string_view text);
 
 // The first n characters of text, or all of a shorter one. A cut that would
 // fall between the two halves of a surrogate pair is made before the pair, so

@@ -1,0 +1,42 @@
+#include "ranking/module1.h"
+#include "runtime/datetime.h"
+#include "runtime/qt_timer.h"
+#include "runtime/random.h"
+#include "runtime/settings.h"
+#include "runtime/system.h"
+#include "ui/app.h"
+#include "ui/form1.h"
+#include "ui/look.h"
+#include "ui/sound.h"
+
+int main(int argc, char **argv) {
+    // One copy per user: a second one ends here, silently, before it opens
+    // any window.
+    rt::SingleInstance instance;
+    if (instance.another_running()) return 0;
+
+    ui::App app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("nifo"));
+    QGuiApplication::setApplicationDisplayName(QString());
+    QGuiApplication::setDesktopFileName(QStringLiteral("nifo"));
+    ui::install_font_substitutions();
+
+    rt::SystemClock clock;
+    rt::SystemRandom random;
+    rt::QtTimer timer1, timer2, timer3;
+    rt::IniSettingsStore store(QStringLiteral("nifo"));
+    ranking::Module1 table;
+    ui::BackgroundCuePlayer player(&ui::make_canberra_backend);
+    ui::SoundCues cues(player, rt::program_folder());
+    ui::DesktopLinkOpener opener;
+
+    ui::Form1 form({clock, random, timer1, timer2, timer3, store, table, cues, opener});
+    form.setWindowIcon(ui::program_icon());
+    try {
+        form.Form_Load();
+    } catch (const rt::RuntimeError &error) {
+        ui::report_and_end(error);
+    }
+    form.show();
+    return app.exec();
+}

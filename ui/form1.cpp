@@ -1,0 +1,236 @@
+#include "ui/form1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include "ui/form3.h"
+#include "ui/look.h"
+
+#ifndef NIFO_WEB_ADDRESS
+#define NIFO_WEB_ADDRESS "www.example.com"
+#endif
+
+namespace ui {
+
+namespace {
+
+QString text_of(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QLabel *make_label(QWidget *parent, const QString &text, QRect where, const QFont &font, const QColor *color) {
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(where);
+    label->setFont(font);
+    if (color) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, *color);
+        label->setPalette(pal);
+    }
+    keep_mouse_moves(label);
+    return label;
+}
+
+}  // namespace
+
+QRect Form1::cell_rect(int i) {
+    int row, column;
+    if (i < 25) {
+        row = i / 5;
+        column = i % 5;
+    } else if (i < 30) {  // down the sixth column
+        row = i - 25;
+        column = 5;
+    } else if (i < 35) {  // up the seventh
+        row = 34 - i;
+        column = 6;
+    } else {  // up the eighth
+        row = 39 - i;
+        column = 7;
+    }
+    return twips_rect(240 + 1200 * column, 480 + 1200 * row, 840, 840);
+}
+
+Form1::Form1(Form1Parts parts)
+    : parts_(parts), game_(*this, {parts.clock, parts.random, parts.timer1, parts.timer2, parts.timer3}) {
+    setWindowTitle(QStringLiteral("Nifo"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFocusPolicy(Qt::StrongFocus);
+
+    // Menus.
+    QMenu *juego = menuBar()->addMenu(QStringLiteral("&Juego"));
+    connect(juego->addAction(QStringLiteral("Nuevo Juego (F2)")), &QAction::triggered, this, [this] { nuevo_Click(); });
+    connect(juego->addAction(QStringLiteral("Ranking ...")), &QAction::triggered, this, [this] { rank_Click(); });
+    juego->addSeparator();
+    connect(juego->addAction(QStringLiteral("Salir")), &QAction::triggered, this, [this] { salir_Click(); });
+    QMenu *ayuda = menuBar()->addMenu(QStringLiteral("Ayuda"));
+    connect(ayuda->addAction(QStringLiteral("Acerca de..")), &QAction::triggered, this, [this] { acerca_Click(); });
+
+    // The client area below the menu bar.
+    surface_ = new Surface(this);
+    surface_->setFixedSize(649, 494);
+    setCentralWidget(surface_);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    for (int i = 0; i < game::kCells; ++i) {
+        auto *cell = new PictureCell(surface_);
+        cell->setGeometry(cell_rect(i));
+        const auto index = static_cast<std::int16_t>(i);
+        cell->on_click = [this, index] { game_.img_Click(index); };
+        img_[i] = cell;
+    }
+
+    make_label(surface_, QStringLiteral("Puntos:"), twips_rect(240, 0, 1095, 255), face("Arial Black", 11.25, true),
+               &kBlue);
+    lblpuntos_ = make_label(surface_, QStringLiteral("0"), twips_rect(1560, 0, 1455, 375),
+                            face("MS Sans Serif", 13.5, true), nullptr);
+    lbltime_ =
+        make_label(surface_, QString(), twips_rect(8520, 0, 945, 330), face("Times New Roman", 15.75, true), &kRed);
+    lbltime_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lbltime_->setAutoFillBackground(true);
+
+    label2_ = new LinkLabel(parts_.opener, surface_);
+    label2_->setText(QStringLiteral(NIFO_WEB_ADDRESS));
+    label2_->setFont(face("Comic Sans MS", 20.25));
+    QPalette link_palette = label2_->palette();
+    link_palette.setColor(QPalette::WindowText, kBlue);
+    label2_->setPalette(link_palette);
+    label2_->setAlignment(Qt::AlignCenter);
+    label2_->setCursor(Qt::UpArrowCursor);
+    label2_->move(px(3105), px(6360));
+    label2_->adjustSize();
+    surface_->on_mouse_move = [this] { label2_->mouse_over_window(); };
+
+    image1_ = new PictureCell(surface_);
+    image1_->setGeometry(twips_rect(3600, 3600, 480, 480));
+    image1_->hide();
+
+    mensaje_ = new StatusStrip(surface_);
+    mensaje_->setGeometry(0, px(7050), 649, px(360));
+
+    lblpausa_ = make_label(surface_, QStringLiteral("PAUSA"), twips_rect(2400, 2520, 3795, 1350),
+                           face("Arial Black", 48, true), &kRed);
+    lblpausa_->setAlignment(Qt::AlignCenter);
+    lblpausa_->adjustSize();
+    lblpausa_->hide();
+    lblpausa_->raise();  // in front of the cells
+}
+
+Form1::~Form1() = default;
+
+void Form1::Form_Load() {
+    form2_ = std::make_unique<Form2>(devicePixelRatio());
+    image1_->set_picture(&form2_->back());
+    for (int i = 0; i < game::kCells; ++i) img_[i]->set_picture(image1_->picture());
+
+    // Centred by the window's outer width, borders included where known.
+    const int outer_width = frameGeometry().width();
+    lblpausa_->move((outer_width - lblpausa_->width()) / 2, lblpausa_->y());
+
+    mensaje_->print(QStringLiteral("Pulse F2 para iniciar un nuevo juego"));
+
+    frmrank_ = std::make_unique<ranking::frmrank>(parts_.table, parts_.store);
+    frmrank_->Form_Load();
+
+    // Centred on the screen when first shown.
+    if (const QScreen *s = screen()) {
+        const QRect avail = s->availableGeometry();
+        const QSize size = sizeHint();
+        move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+}
+
+QAction *Form1::menu_action(const QString &caption) const {
+    for (QAction *menu : menuBar()->actions())
+        for (QAction *a : menu->menu()->actions())
+            if (a->text() == caption) return a;
+    return nullptr;
+}
+
+// ---- commands ----
+
+void Form1::nuevo_Click() { game_.nuevo_juego(); }
+
+void Form1::rank_Click() { frmrank_->show_modal(); }
+
+void Form1::salir_Click() { close(); }
+
+void Form1::acerca_Click() {
+    Form3 about(parts_.opener, windowIcon());
+    about.exec();
+}
+
+void Form1::keyReleaseEvent(QKeyEvent *e) {
+    // A key held down acts once, when it is finally released.
+    if (e->isAutoRepeat()) return;
+    if (e->key() == Qt::Key_F10) game_.toggle_pause();
+    if (e->key() == Qt::Key_F2) game_.nuevo_juego();
+}
+
+void Form1::closeEvent(QCloseEvent *e) {
+    e->accept();
+    QCoreApplication::exit(0);
+}
+
+// ---- what the game does to the screen ----
+
+void Form1::show_back(std::int16_t cell) { img_[cell]->set_picture(image1_->picture()); }
+
+void Form1::show_face(std::int16_t cell, std::int16_t pair) { img_[cell]->set_picture(&form2_->icono(pair)); }
+
+void Form1::set_score_caption(std::string_view text) { lblpuntos_->setText(text_of(text)); }
+
+void Form1::set_clock_caption(std::string_view text) {
+    clock_text_ = text;
+    lbltime_->setText(text_of(text));
+}
+
+bool Form1::pause_label_visible() const { return !lblpausa_->isHidden(); }
+
+void Form1::set_pause_label_visible(bool visible) { lblpausa_->setVisible(visible); }
+
+void Form1::set_window_caption(std::string_view text) { setWindowTitle(text_of(text)); }
+
+void Form1::clear_status() { mensaje_->clear(); }
+
+void Form1::print_status(std::string_view text) { mensaje_->print(text_of(text)); }
+
+void Form1::play_turn_cue() { parts_.cues.play_turn_cue(); }
+
+void Form1::play_pair_cue() { parts_.cues.play_pair_cue(); }
+
+void Form1::message_box(std::string_view text) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Nifo"), text_of(text), QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+std::string Form1::input_box(std::string_view prompt, std::string_view title) {
+    QInputDialog dialog;
+    dialog.setWindowTitle(text_of(title));
+    dialog.setLabelText(text_of(prompt));
+    dialog.setTextValue(QString());
+    dialog.setOkButtonText(QStringLiteral("Aceptar"));
+    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.textValue().toStdString();
+}
+
+std::int16_t Form1::fifth_score() const { return parts_.table.puntajes[4]; }
+
+void Form1::update_ranking(std::int16_t actual, const std::string &nombre2) {
+    frmrank_->actualizar(actual, QString::fromStdString(nombre2));
+}
+
+void Form1::show_ranking_modal() { frmrank_->show_modal(); }
+
+}  // namespace ui

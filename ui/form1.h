@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+#include "game/game.h"
+#include "ranking/frmrank.h"
+#include "runtime/settings.h"
+#include "ui/pictures.h"
+#include "ui/sound.h"
+#include "ui/widgets.h"
+
+class QAction;
+
+namespace ui {
+
+// What the main window is built from. The program passes the real services;
+// tests pass fakes.
+struct Form1Parts {
+    rt::Clock &clock;
+    rt::Random &random;
+    rt::Timer &timer1;
+    rt::Timer &timer2;
+    rt::Timer &timer3;
+    rt::SettingsStore &store;
+    ranking::Module1 &table;
+    SoundCues &cues;
+    LinkOpener &opener;
+};
+
+// The main window: the board, the labels, the status strip, the menus. It
+// owns the game and carries out what the game does to the screen.
+class Form1 : public QMainWindow, public game::Screen {
+public:
+    explicit Form1(Form1Parts parts);
+    ~Form1() override;
+
+    // Loads what the window needs before it is first shown.
+    void Form_Load();
+
+    // Menu commands.
+    void nuevo_Click();
+    void rank_Click();
+    void salir_Click();
+    void acerca_Click();
+
+    // game::Screen
+    void show_back(std::int16_t cell) override;
+    void show_face(std::int16_t cell, std::int16_t pair) override;
+    void set_score_caption(std::string_view text) override;
+    std::string_view clock_caption() const override { return clock_text_; }
+    void set_clock_caption(std::string_view text) override;
+    bool pause_label_visible() const override;
+    void set_pause_label_visible(bool visible) override;
+    void set_window_caption(std::string_view text) override;
+    void clear_status() override;
+    void print_status(std::string_view text) override;
+    void play_turn_cue() override;
+    void play_pair_cue() override;
+    void message_box(std::string_view text) override;
+    std::string input_box(std::string_view prompt, std::string_view title) override;
+    std::int16_t fifth_score() const override;
+    void update_ranking(std::int16_t actual, const std::string &nombre2) override;
+    void show_ranking_modal() override;
+
+    // For tests and the about window.
+    game::Game &game() { return game_; }
+    PictureCell &img(long long i) { return *img_[i]; }
+    QLabel &lblpuntos() { return *lblpuntos_; }
+    QLabel &lbltime() { return *lbltime_; }
+    QLabel &lblpausa() { return *lblpausa_; }
+    LinkLabel &Label2() { return *label2_; }
+    StatusStrip &mensaje() { return *mensaje_; }
+    Surface &surface() { return *surface_; }
+    ranking::frmrank &ranking_window() { return *frmrank_; }
+    const Form2 &pictures() const { return *form2_; }
+    const QPixmap &back_picture() const { return *image1_->picture(); }
+    QAction *menu_action(const QString &caption) const;
+
+    // Where cell i stands in the client area below the menu bar.
+    static QRect cell_rect(int i);
+
+protected:
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    Form1Parts parts_;
+    game::Game game_;
+    std::unique_ptr<Form2> form2_;
+    std::unique_ptr<ranking::frmrank> frmrank_;
+    Surface *surface_ = nullptr;
+    rt::FixedArray<PictureCell *, game::kCells> img_;
+    PictureCell *image1_ = nullptr;
+    QLabel *lblpuntos_ = nullptr;
+    QLabel *lbltime_ = nullptr;
+    QLabel *lblpausa_ = nullptr;
+    LinkLabel *label2_ = nullptr;
+    StatusStrip *mensaje_ = nullptr;
+    std::string clock_text_;
+};
+
+}  // namespace ui

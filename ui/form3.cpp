@@ -1,0 +1,60 @@
+#include "ui/form3.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "ui/look.h"
+#include "ui/pictures.h"
+
+#ifndef NIFO_WEB_ADDRESS
+#define NIFO_WEB_ADDRESS "www.example.com"
+#endif
+
+namespace ui {
+
+QCursor hand_cursor() { return QCursor(render_picture(QStringLiteral(":/hand.svg"), 32, 1.0), 0, 0); }
+
+Form3::Form3(LinkOpener &opener, const QIcon &main_icon) {
+    setWindowTitle(QStringLiteral("Acerca de Nifo"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(312, 103);
+    setMouseTracking(true);
+    setWindowIcon(main_icon);
+
+    label1_ = new QLabel(QStringLiteral("Nifo %1\nun juego de pares de los autores de Nifo").arg(QStringLiteral("1.0")),
+                         this);
+    label1_->setGeometry(twips_rect(120, 120, 4455, 855));
+    label1_->setFont(face("Impact", 15.75, true));
+    label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    keep_mouse_moves(label1_);
+
+    auto *image1 = new QLabel(this);
+    image1->setGeometry(twips_rect(480, 960, 405, 405));
+    image1->setPixmap(render_picture(QStringLiteral(":/bulb.svg"), image1->width(), devicePixelRatio()));
+    keep_mouse_moves(image1);
+
+    label2_ = new LinkLabel(opener, this);
+    label2_->setText(QStringLiteral(NIFO_WEB_ADDRESS));
+    label2_->setFont(face("MS Sans Serif", 12, true));
+    QPalette pal = label2_->palette();
+    pal.setColor(QPalette::WindowText, QColor(0, 0, 192));
+    label2_->setPalette(pal);
+    label2_->setAlignment(Qt::AlignCenter);
+    label2_->setCursor(hand_cursor());
+    label2_->move(px(1365), px(1080));
+    label2_->adjustSize();
+}
+
+void Form3::mouseMoveEvent(QMouseEvent *) { label2_->mouse_over_window(); }
+
+void Form3::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QRect avail = s->availableGeometry();
+        const QSize outer = frameGeometry().size();
+        move(avail.topLeft() + QPoint((avail.width() - outer.width()) / 2, (avail.height() - outer.height()) / 2));
+    }
+}
+
+}  // namespace ui

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+
+#include "ui/widgets.h"
+
+namespace ui {
+
+// The about window: made afresh at each opening, shown modally.
+class Form3 : public QDialog {
+public:
+    Form3(LinkOpener &opener, const QIcon &main_icon);
+    LinkLabel &Label2() { return *label2_; }
+    QLabel &Label1() { return *label1_; }
+
+protected:
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    QLabel *label1_ = nullptr;
+    LinkLabel *label2_ = nullptr;
+};
+
+// The open-hand pointer of the about window's link, hot spot at its top left.
+QCursor hand_cursor();
+
+}  // namespace ui

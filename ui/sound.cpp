@@ -1,0 +1,95 @@
+#include "ui/sound.h"
+
+#include <canberra.h>
+
+namespace ui {
+
+void play_cue(SoundBackend &backend, const Cue &cue) {
+    backend.cancel();
+    if (!backend.play_file(cue.path) && cue.alert_fallback) backend.play_alert();
+}
+
+// ---- BackgroundCuePlayer ----
+
+BackgroundCuePlayer::BackgroundCuePlayer(std::unique_ptr<SoundBackend> (*make_backend)())
+    : make_backend_(make_backend), worker_([this] { run(); }) {}
+
+BackgroundCuePlayer::~BackgroundCuePlayer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+}
+
+void BackgroundCuePlayer::play(Cue cue) {
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = std::move(cue);
+    }
+    wake_.notify_one();
+}
+
+void BackgroundCuePlayer::run() {
+    std::unique_ptr<SoundBackend> backend;  // made on first use, off the UI thread
+    for (;;) {
+        Cue cue;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || pending_.has_value(); });
+            if (stopping_) return;
+            cue = std::move(*pending_);
+            pending_.reset();
+        }
+        if (!backend) backend = make_backend_();
+        if (backend) play_cue(*backend, cue);
+    }
+}
+
+// ---- libcanberra ----
+
+namespace {
+
+constexpr std::uint32_t kCueId = 1;
+
+class CanberraBackend final : public SoundBackend {
+public:
+    CanberraBackend() {
+        if (ca_context_create(&ctx_) != CA_SUCCESS) {
+            ctx_ = nullptr;
+            return;
+        }
+        ca_context_change_props(ctx_, CA_PROP_APPLICATION_NAME, "Nifo", CA_PROP_APPLICATION_ID, "nifo", nullptr);
+        ca_context_open(ctx_);  // no server or device: plays fail quietly later
+    }
+    ~CanberraBackend() override {
+        if (ctx_) ca_context_destroy(ctx_);
+    }
+    bool play_file(const std::string &path) override {
+        if (!ctx_) return false;
+        return ca_context_play(ctx_, kCueId, CA_PROP_MEDIA_FILENAME, path.c_str(), CA_PROP_MEDIA_ROLE, "event",
+                               CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr) == CA_SUCCESS;
+    }
+    void play_alert() override {
+        if (ctx_) ca_context_play(ctx_, kCueId, CA_PROP_EVENT_ID, "bell", nullptr);
+    }
+    void cancel() override {
+        if (ctx_) ca_context_cancel(ctx_, kCueId);
+    }
+
+private:
+    ca_context *ctx_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundBackend> make_canberra_backend() { return std::make_unique<CanberraBackend>(); }
+
+// ---- SoundCues ----
+
+void SoundCues::play_turn_cue() { player_.play({(folder_ + QStringLiteral("/turn.wav")).toStdString(), false}); }
+
+void SoundCues::play_pair_cue() { player_.play({(folder_ + QStringLiteral("/Sound005.wav")).toStdString(), true}); }
+
+}  // namespace ui

@@ -1,0 +1,110 @@
+#include "ui/widgets.h"
+
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+
+#include "ui/look.h"
+
+namespace ui {
+
+// ---- PictureCell ----
+
+PictureCell::PictureCell(QWidget *parent) : QWidget(parent) { keep_mouse_moves(this); }
+
+void PictureCell::set_picture(const QPixmap *picture) {
+    if (picture == picture_) return;
+    picture_ = picture;
+    update();
+}
+
+void PictureCell::paintEvent(QPaintEvent *) {
+    if (!picture_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(rect(), *picture_);
+}
+
+void PictureCell::mousePressEvent(QMouseEvent *e) { pressed_ = e->button() == Qt::LeftButton; }
+
+void PictureCell::mouseReleaseEvent(QMouseEvent *e) {
+    const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    pressed_ = false;
+    if (click && on_click) on_click();
+}
+
+// ---- StatusStrip ----
+
+StatusStrip::StatusStrip(QWidget *parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(192, 64, 0));
+    pal.setColor(QPalette::WindowText, QColor(255, 255, 0));
+    setPalette(pal);
+    setFont(face("MS Sans Serif", 9.75, true));
+    keep_mouse_moves(this);
+}
+
+void StatusStrip::clear() {
+    lines_.clear();
+    update();
+}
+
+void StatusStrip::print(const QString &text) {
+    lines_.append(text);
+    update();
+}
+
+void StatusStrip::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics fm(font());
+    int y = fm.ascent();
+    for (const QString &line : lines_) {
+        painter.drawText(0, y, line);
+        y += fm.height();
+    }
+}
+
+// ---- links ----
+
+void DesktopLinkOpener::open(const QString &address) { QDesktopServices::openUrl(QUrl(address)); }
+
+LinkLabel::LinkLabel(LinkOpener &opener, QWidget *parent) : QLabel(parent), opener_(opener) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_NoMousePropagation);
+}
+
+void LinkLabel::set_underlined(bool on) {
+    QFont f = font();
+    f.setUnderline(on);
+    setFont(f);
+    ++underline_writes_;
+}
+
+void LinkLabel::mouse_over_window() {
+    if (underlined()) set_underlined(false);
+}
+
+void LinkLabel::mouseMoveEvent(QMouseEvent *) {
+    if (!underlined()) set_underlined(true);
+}
+
+void LinkLabel::mousePressEvent(QMouseEvent *e) { pressed_ = e->button() == Qt::LeftButton; }
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent *e) {
+    const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    pressed_ = false;
+    if (click) opener_.open(QStringLiteral("http://") + text());
+}
+
+Surface::Surface(QWidget *parent) : QWidget(parent) { setMouseTracking(true); }
+
+void Surface::mouseMoveEvent(QMouseEvent *) {
+    if (on_mouse_move) on_mouse_move();
+}
+
+void keep_mouse_moves(QWidget *control) { control->setAttribute(Qt::WA_NoMousePropagation); }
+
+}  // namespace ui

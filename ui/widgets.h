@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+namespace ui {
+
+// A picture control that draws the picture it refers to, filling itself. It
+// holds a reference only: giving it a picture copies and decodes nothing.
+class PictureCell : public QWidget {
+public:
+    explicit PictureCell(QWidget *parent = nullptr);
+    void set_picture(const QPixmap *picture);
+    const QPixmap *picture() const { return picture_; }
+    // Runs on a click: a press and a release over the cell.
+    std::function<void()> on_click;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    const QPixmap *picture_ = nullptr;
+    bool pressed_ = false;
+};
+
+// A strip docked along the bottom of a window that text is printed into, line
+// after line from the top left corner; it keeps its text and repaints itself.
+class StatusStrip : public QWidget {
+public:
+    explicit StatusStrip(QWidget *parent = nullptr);
+    void clear();
+    void print(const QString &text);
+    const QStringList &printed() const { return lines_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QStringList lines_;
+};
+
+// Opens web addresses; tests put a recorder in its place.
+class LinkOpener {
+public:
+    virtual ~LinkOpener() = default;
+    virtual void open(const QString &address) = 0;
+};
+
+// The user's default browser, without waiting for it.
+class DesktopLinkOpener final : public LinkOpener {
+public:
+    void open(const QString &address) override;
+};
+
+// The web link: underlined while the mouse has last moved over it, plain again
+// once it moves over its window's bare surface; a click opens "http://" and the
+// label's text.
+class LinkLabel : public QLabel {
+public:
+    LinkLabel(LinkOpener &opener, QWidget *parent = nullptr);
+    bool underlined() const { return font().underline(); }
+    // Called by the window when the mouse moves over its bare surface.
+    void mouse_over_window();
+    int underline_writes() const { return underline_writes_; }
+
+protected:
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    void set_underlined(bool on);
+    LinkOpener &opener_;
+    int underline_writes_ = 0;
+    bool pressed_ = false;
+};
+
+// The bare surface of a window: reports mouse moves that no control took.
+class Surface : public QWidget {
+public:
+    explicit Surface(QWidget *parent = nullptr);
+    std::function<void()> on_mouse_move;
+
+protected:
+    void mouseMoveEvent(QMouseEvent *e) override;
+};
+
+// Keeps a control's mouse moves to itself, as a control of its own would,
+// instead of passing them on to the surface below it.
+void keep_mouse_moves(QWidget *control);
+
+}  // namespace ui
