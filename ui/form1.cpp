@@ -121,6 +121,8 @@ Form1::Form1(Form1Parts parts)
     lblpausa_->adjustSize();
     lblpausa_->hide();
     lblpausa_->raise();  // in front of the cells
+
+    layout()->activate();  // take the fixed size now, before the load handler measures it
 }
 
 Form1::~Form1() = default;
@@ -130,7 +132,9 @@ void Form1::Form_Load() {
     image1_->set_picture(&form2_->back());
     for (int i = 0; i < game::kCells; ++i) img_[i]->set_picture(image1_->picture());
 
-    // Centred by the window's outer width, borders included where known.
+    // Centred by the window's outer width, borders included as far as the
+    // platform knows them before the window is first shown.
+    winId();
     const int outer_width = frameGeometry().width();
     lblpausa_->move((outer_width - lblpausa_->width()) / 2, lblpausa_->y());
 

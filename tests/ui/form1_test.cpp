@@ -1,0 +1,243 @@
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QSet>
+#include <csignal>
+
+#include "form1_fixture.h"
+#include "runtime/error.h"
+#include "ui/app.h"
+
+namespace {
+
+using Form1Test = Form1Fixture;
+
+TEST_F(Form1Test, StartsWithBacksAndTheStartMessageAndRefusesClicks) {
+    EXPECT_EQ(form->windowTitle(), "Nifo");
+    EXPECT_EQ(form->centralWidget()->size(), QSize(649, 494));
+    EXPECT_TRUE(all_backs());
+    EXPECT_EQ(form->mensaje().printed(), QStringList{"Pulse F2 para iniciar un nuevo juego"});
+    EXPECT_EQ(form->lblpuntos().text(), "0");
+    EXPECT_EQ(form->lbltime().text(), "");
+    EXPECT_TRUE(form->lblpausa().isHidden());
+    for (int i = 0; i < 40; ++i) click(i);
+    EXPECT_TRUE(all_backs());
+    EXPECT_TRUE(cue_files().empty());
+    // The ranking was read at start-up, in its order.
+    EXPECT_EQ(store.reads, (QStringList{"nombre0", "puntaje0", "nombre1", "puntaje1", "nombre2", "puntaje2",
+                                        "nombre3", "puntaje3", "nombre4", "puntaje4"}));
+}
+
+TEST_F(Form1Test, FixedWindowWithoutMaximise) {
+    const Qt::WindowFlags flags = form->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+}
+
+TEST_F(Form1Test, MenusHaveTheirCaptions) {
+    QStringList menus;
+    for (QAction *a : form->menuBar()->actions()) menus.append(a->text());
+    EXPECT_EQ(menus, (QStringList{"&Juego", "Ayuda"}));
+    QStringList items;
+    for (QAction *a : form->menuBar()->actions().first()->menu()->actions())
+        items.append(a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(items, (QStringList{"Nuevo Juego (F2)", "Ranking ...", "-", "Salir"}));
+    EXPECT_NE(form->menu_action("Acerca de.."), nullptr);
+    EXPECT_TRUE(form->menu_action("Nuevo Juego (F2)")->shortcut().isEmpty());
+}
+
+TEST_F(Form1Test, CellsStandInTheirGridPlaces) {
+    // Top-left pixel of each cell, by row (top 480 + 1200 r twips) and column.
+    const int index[5][8] = {{0, 1, 2, 3, 4, 25, 34, 39},
+                             {5, 6, 7, 8, 9, 26, 33, 38},
+                             {10, 11, 12, 13, 14, 27, 32, 37},
+                             {15, 16, 17, 18, 19, 28, 31, 36},
+                             {20, 21, 22, 23, 24, 29, 30, 35}};
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ(form->img(index[r][c]).geometry(), QRect(16 + 80 * c, 32 + 80 * r, 56, 56))
+                << "cell " << index[r][c];
+}
+
+TEST_F(Form1Test, PauseLabelIsCentredByTheOuterWidth) {
+    const int expected = (form->frameGeometry().width() - form->lblpausa().width()) / 2;
+    EXPECT_EQ(form->lblpausa().x(), expected);
+    EXPECT_EQ(form->lblpausa().y(), 168);
+    EXPECT_GT(form->lblpausa().width(), 100);  // sized to "PAUSA"
+}
+
+TEST_F(Form1Test, F2WithAnyModifierStartsAGame) {
+    for (auto mods : {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier}) {
+        form->mensaje().clear();
+        g().puntos = 123;
+        key(Qt::Key_F2, mods);
+        EXPECT_EQ(form->mensaje().printed(), QStringList{"F10-Pausa    F2-Nuevo Juego"});
+        EXPECT_EQ(g().puntos, 0);
+        EXPECT_EQ(form->lbltime().text(), "0:0:0");
+        EXPECT_TRUE(g().Timer2.enabled());
+    }
+    form->menu_action("Nuevo Juego (F2)")->trigger();
+    EXPECT_TRUE(g().habilitado);
+}
+
+TEST_F(Form1Test, F10PausesAndResumesWithCaptionAndBlink) {
+    key(Qt::Key_F2);
+    key(Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(form->windowTitle(), "Nifo (En pausa)");
+    EXPECT_FALSE(form->lblpausa().isHidden());
+    timers.t3.fire();
+    EXPECT_TRUE(form->lblpausa().isHidden());
+    timers.t3.fire();
+    EXPECT_FALSE(form->lblpausa().isHidden());
+    click(0);
+    EXPECT_TRUE(cue_files().empty());
+    key(Qt::Key_F10);
+    EXPECT_EQ(form->windowTitle(), "Nifo");
+    EXPECT_TRUE(form->lblpausa().isHidden());
+}
+
+TEST_F(Form1Test, HeldKeyActsOnceOnItsFinalRelease) {
+    key(Qt::Key_F2);
+    for (int i = 0; i < 5; ++i) {
+        QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier, QString(), /*autorep=*/true);
+        QApplication::sendEvent(form.get(), &repeat);
+    }
+    EXPECT_FALSE(g().pausado);
+    key(Qt::Key_F10);
+    EXPECT_TRUE(g().pausado);
+}
+
+TEST_F(Form1Test, ClickDuringTheFlipBackWaitTurnsTheCardsBack) {
+    key(Qt::Key_F2);
+    auto [a, b] = cells_of(0);
+    const int other = cells_of(1).first;
+    click(a);
+    click(other);
+    EXPECT_EQ(form->img(other).picture(), &form->pictures().icono(1));
+    EXPECT_EQ(cue_files(), (std::vector<std::string>{"turn.wav", "turn.wav"}));
+    click(b);  // settles the failed turn, then reveals b as a first card
+    EXPECT_EQ(form->img(a).picture(), &form->back_picture());
+    EXPECT_EQ(form->img(other).picture(), &form->back_picture());
+    EXPECT_EQ(form->img(b).picture(), &form->pictures().icono(0));
+    EXPECT_EQ(cue_files(), (std::vector<std::string>{"turn.wav"}));
+}
+
+TEST_F(Form1Test, CuesFollowTheClicks) {
+    key(Qt::Key_F2);
+    auto [a, b] = cells_of(2);
+    const int c = cells_of(3).first;
+    struct Step {
+        int cell;
+        std::vector<std::string> cues;
+    } steps[] = {
+        {a, {"turn.wav"}},      // first card
+        {a, {}},                // refused: already face up
+        {b, {"Sound005.wav"}},  // pair
+        {a, {}},                // refused: found
+        {c, {"turn.wav"}},      // first card
+        {b, {}},                // refused
+    };
+    for (const auto &s : steps) {
+        click(s.cell);
+        EXPECT_EQ(cue_files(), s.cues) << "cell " << s.cell;
+    }
+    const int d = cells_of(4).first;
+    click(d);  // mismatch
+    EXPECT_EQ(cue_files(), (std::vector<std::string>{"turn.wav"}));
+    key(Qt::Key_F10);  // paused board: nothing
+    click(cells_of(5).first);
+    EXPECT_TRUE(cue_files().empty());
+    // The pair cue falls back to the alert sound; the turn cue does not.
+    key(Qt::Key_F10);
+    click(cells_of(6).first);
+    click(cells_of(6).second);
+    ASSERT_EQ(player.played.size(), 2u);
+    EXPECT_EQ(player.played[0].path, "/opt/nifo/turn.wav");
+    EXPECT_FALSE(player.played[0].alert_fallback);
+    EXPECT_EQ(player.played[1].path, "/opt/nifo/Sound005.wav");
+    EXPECT_TRUE(player.played[1].alert_fallback);
+}
+
+TEST_F(Form1Test, AWholeGamePlayedWithTheMouse) {
+    key(Qt::Key_F2);
+    fakes::ModalScript script({accept_message, type_name("Ana"), press_aceptar});
+    for (int p = 0; p < 20; ++p) {
+        auto [a, b] = cells_of(p);
+        click(a);
+        clock.advance_ms(1000);
+        timers.t2.fire();
+        click(b);
+    }
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(script.seen, (QStringList{"Nifo", "Nombre", "Ranking"}));
+    EXPECT_EQ(form->lblpuntos().text(), "8000");
+    EXPECT_EQ(form->lbltime().text(), "0:0:20");
+    EXPECT_FALSE(g().Timer2.enabled());
+    EXPECT_EQ(form->ranking_window().nombre(0).text(), "Ana");
+    EXPECT_EQ(form->ranking_window().puntaje(0).text(), "8000");
+    EXPECT_TRUE(form->ranking_window().isHidden());
+    EXPECT_EQ(store.values.value("rank/puntaje0"), "8000");
+    // The last pair's cue came after the dialogs.
+    EXPECT_EQ(player.played.back().path, "/opt/nifo/Sound005.wav");
+}
+
+TEST_F(Form1Test, PicturesAreDistinctAndShared) {
+    const ui::Form2 &pics = form->pictures();
+    QSet<QByteArray> faces;
+    for (int n = 0; n < 20; ++n) {
+        const QImage img = pics.icono(n).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(pics.icono(n).deviceIndependentSize(), QSizeF(56, 56));
+        faces.insert(QByteArray(reinterpret_cast<const char *>(img.constBits()), img.sizeInBytes()));
+        bool transparent = false;
+        for (int y = 0; y < img.height() && !transparent; ++y)
+            for (int x = 0; x < img.width() && !transparent; ++x) transparent = qAlpha(img.pixel(x, y)) < 255;
+        EXPECT_EQ(transparent, n != 12) << "face " << n;
+    }
+    EXPECT_EQ(faces.size(), 20);
+    const QImage back = pics.back().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < back.height(); ++y)
+        for (int x = 0; x < back.width(); ++x) ASSERT_EQ(qAlpha(back.pixel(x, y)), 255);
+
+    key(Qt::Key_F2);
+    auto [a, b] = cells_of(9);
+    click(a);
+    click(b);
+    EXPECT_EQ(form->img(a).picture(), form->img(b).picture());
+    key(Qt::Key_F2);
+    EXPECT_TRUE(all_backs());
+}
+
+TEST_F(Form1Test, SalirEndsTheEventLoopWithStatusZero) {
+    int status = -1;
+    QTimer::singleShot(0, [&] { form->menu_action("Salir")->trigger(); });
+    status = QApplication::exec();
+    EXPECT_EQ(status, 0);
+}
+
+// A run-time error raised in any handler is caught once, at the top: it is
+// shown in a message box captioned "Nifo" and the program ends.
+class Thrower : public QWidget {
+protected:
+    void keyReleaseEvent(QKeyEvent *) override { rt::raise_subscript_out_of_range(); }
+};
+
+TEST(RunTimeError, EndsTheProgramWithItsMessage) {
+    EXPECT_EXIT(
+        {
+            Thrower w;
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    if (box->windowTitle() == "Nifo") std::fprintf(stderr, "box: %s\n", qPrintable(box->text()));
+                    box->accept();
+                }
+            });
+            closer.start(5);
+            QTest::keyRelease(&w, Qt::Key_A);
+            std::exit(0);  // not reached
+        },
+        ::testing::ExitedWithCode(1), "box: Error 9");
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+
+#include "ui/app.h"
+#include "ui/look.h"
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    // Death tests run in a fresh copy of this program, not in a fork of a
+    // process that already has threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ui::App app(argc, argv);
+    ui::install_font_substitutions();
+    return RUN_ALL_TESTS();
+}
