@@ -1,11 +1,19 @@
 #include "runtime/settings.h"
 
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace rt {
 
+static QString settings_file(const QString &application) {
+    // Looked up afresh rather than through QSettings' own per-process cache of
+    // the user folders, so the folder always follows XDG_CONFIG_HOME.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/nifo/") +
+           application + QStringLiteral(".ini");
+}
+
 IniSettingsStore::IniSettingsStore(const QString &application)
-    : settings_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("nifo"), application) {}
+    : settings_(settings_file(application), QSettings::IniFormat) {}
 
 static QString key_path(const QString &section, const QString &key) { return section + QLatin1Char('/') + key; }
 

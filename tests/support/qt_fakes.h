@@ -50,7 +50,7 @@ public:
 // Answers modal windows as they come up, one action each, in order. Each
 // action gets the modal widget; the script keeps running until every action
 // has been used.
-class ModalScript {
+class ModalScript : public QObject {
 public:
     explicit ModalScript(std::deque<std::function<void(QWidget *)>> actions) : actions_(std::move(actions)) {
         timer_.setInterval(5);
@@ -63,12 +63,21 @@ public:
 private:
     void poll() {
         QWidget *w = QApplication::activeModalWidget();
-        if (!w || w == last_ || actions_.empty()) return;
+        if (!w || !w->isVisible()) {
+            last_ = nullptr;  // the same window may come up again later
+            return;
+        }
+        if (w == last_ || actions_.empty()) return;
         last_ = w;
+        w->installEventFilter(this);  // to see it hide
         seen.append(w->windowTitle());
         auto action = std::move(actions_.front());
         actions_.pop_front();
         action(w);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Hide && watched == last_) last_ = nullptr;
+        return false;
     }
     std::deque<std::function<void(QWidget *)>> actions_;
     QWidget *last_ = nullptr;
