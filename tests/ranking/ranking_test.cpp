@@ -59,9 +59,15 @@ TEST_F(RankingTest, UpdateSortsTheResultIn) {
         Row dropped;
     } cases[] = {
         {"N 250", kAtoE, {"N", 250}, {{"A", 500}, {"B", 400}, {"C", 300}, {"N", 250}, {"D", 200}}, {"E", 100}},
-        {"N 300 goes below C", kAtoE, {"N", 300}, {{"A", 500}, {"B", 400}, {"C", 300}, {"N", 300}, {"D", 200}},
+        {"N 300 goes below C",
+         kAtoE,
+         {"N", 300},
+         {{"A", 500}, {"B", 400}, {"C", 300}, {"N", 300}, {"D", 200}},
          {"E", 100}},
-        {"new first place", kAtoE, {"N", 900}, {{"N", 900}, {"A", 500}, {"B", 400}, {"C", 300}, {"D", 200}},
+        {"new first place",
+         kAtoE,
+         {"N", 900},
+         {{"N", 900}, {"A", 500}, {"B", 400}, {"C", 300}, {"D", 200}},
          {"E", 100}},
         {"empty name", kAtoE, {"", 450}, {{"A", 500}, {"", 450}, {"B", 400}, {"C", 300}, {"D", 200}}, {"E", 100}},
         {"table stored out of order",
@@ -169,8 +175,7 @@ struct RealStore : ::testing::Test {
 
 TEST_F(RealStore, NamesSurviveARoundTripThroughTheFile) {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
-    const QStringList names = {"a=b [c] ;d", "línea\nnueva", "Iñaki", "José, \"Pepe\"",
-                               "abcdefghijkl" + emoji + "zz"};
+    const QStringList names = {"a=b [c] ;d", "línea\nnueva", "Iñaki", "José, \"Pepe\"", "abcdefghijkl" + emoji + "zz"};
     {
         ranking::Module1 table;
         rt::IniSettingsStore store("nifo");

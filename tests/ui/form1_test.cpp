@@ -23,8 +23,8 @@ TEST_F(Form1Test, StartsWithBacksAndTheStartMessageAndRefusesClicks) {
     EXPECT_TRUE(all_backs());
     EXPECT_TRUE(cue_files().empty());
     // The ranking was read at start-up, in its order.
-    EXPECT_EQ(store.reads, (QStringList{"nombre0", "puntaje0", "nombre1", "puntaje1", "nombre2", "puntaje2",
-                                        "nombre3", "puntaje3", "nombre4", "puntaje4"}));
+    EXPECT_EQ(store.reads, (QStringList{"nombre0", "puntaje0", "nombre1", "puntaje1", "nombre2", "puntaje2", "nombre3",
+                                        "puntaje3", "nombre4", "puntaje4"}));
 }
 
 TEST_F(Form1Test, FixedWindowWithoutMaximise) {

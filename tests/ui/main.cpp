@@ -11,5 +11,8 @@ int main(int argc, char **argv) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ui::App app(argc, argv);
     ui::install_font_substitutions();
+    // Windows come and go between tests; the last one closing must not leave
+    // a quit pending that would end every later modal loop at once.
+    QApplication::setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();
 }

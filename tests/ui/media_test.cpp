@@ -1,0 +1,174 @@
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <set>
+
+#include "form1_fixture.h"
+#include "ui/form3.h"
+#include "ui/sound.h"
+
+namespace {
+
+// A backend that plays only files that exist, and records what it did.
+class RecordingBackend final : public ui::SoundBackend {
+public:
+    bool play_file(const std::string &path) override {
+        const bool ok = QFile::exists(QString::fromStdString(path));
+        log.push_back(ok ? "play " + path.substr(path.rfind('/') + 1) : "missing");
+        return ok;
+    }
+    void play_alert() override { log.push_back("alert"); }
+    void cancel() override { log.push_back("cancel"); }
+    std::vector<std::string> log;
+};
+
+class SyncPlayer final : public ui::CuePlayer {
+public:
+    explicit SyncPlayer(ui::SoundBackend &b) : backend(b) {}
+    void play(ui::Cue cue) override { ui::play_cue(backend, cue); }
+    ui::SoundBackend &backend;
+};
+
+TEST(SoundCues, MissingFilesFallBackAsEachCueShould) {
+    QTemporaryDir folder;
+    RecordingBackend backend;
+    SyncPlayer player(backend);
+    ui::SoundCues cues(player, folder.path());
+    using Log = std::vector<std::string>;
+
+    cues.play_turn_cue();  // missing turn cue: silence
+    cues.play_pair_cue();  // missing pair cue: the desktop's alert sound
+    EXPECT_EQ(backend.log, (Log{"cancel", "missing", "cancel", "missing", "alert"}));
+
+    for (const char *name : {"/turn.wav", "/Sound005.wav"}) {
+        QFile f(folder.path() + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    backend.log.clear();
+    cues.play_turn_cue();
+    cues.play_pair_cue();  // each new cue cuts off the one before
+    EXPECT_EQ(backend.log, (Log{"cancel", "play turn.wav", "cancel", "play Sound005.wav"}));
+}
+
+// The background player hands every cue to the worker, the latest winning,
+// and the caller never waits for the backend.
+class SlowBackend final : public ui::SoundBackend {
+public:
+    static inline std::atomic<int> played{0};
+    static inline std::atomic<bool> release{false};
+    bool play_file(const std::string &) override {
+        while (!release) std::this_thread::yield();
+        ++played;
+        return true;
+    }
+    void play_alert() override {}
+    void cancel() override {}
+};
+
+TEST(BackgroundCuePlayer, CallerNeverWaitsForTheSound) {
+    SlowBackend::played = 0;
+    SlowBackend::release = false;
+    {
+        ui::BackgroundCuePlayer player(
+            []() -> std::unique_ptr<ui::SoundBackend> { return std::make_unique<SlowBackend>(); });
+        for (int i = 0; i < 100; ++i) player.play({"/x/turn.wav", false});  // returns while the backend is stuck
+        SlowBackend::release = true;
+        for (int i = 0; i < 5000 && SlowBackend::played == 0; ++i) QTest::qWait(1);
+    }
+    EXPECT_GE(SlowBackend::played.load(), 1);
+    EXPECT_LE(SlowBackend::played.load(), 2);  // waiting cues were replaced by the newest
+}
+
+// ---- link labels ----
+
+using LinkTest = Form1Fixture;
+
+TEST_F(LinkTest, UnderlineFollowsTheMouseAndIsWrittenOnlyOnChange) {
+    ui::LinkLabel &link = form->Label2();
+    auto move_to = [&](QWidget *w, QPoint p) { QTest::mouseMove(w, p); };
+    const QPoint bare = form->surface().mapFrom(form.get(), form->surface().rect().center()) + QPoint(0, 150);
+    ASSERT_EQ(form->surface().childAt(bare), nullptr);
+
+    EXPECT_FALSE(link.underlined());
+    move_to(&link, link.rect().center());
+    EXPECT_TRUE(link.underlined());
+    move_to(&link, link.rect().center() + QPoint(3, 0));  // already underlined: no write
+    EXPECT_EQ(link.underline_writes(), 1);
+
+    // Straight onto another control: stays underlined.
+    for (QWidget *other : std::vector<QWidget *>{&form->img(20), &form->mensaje(), &form->lblpuntos()}) {
+        move_to(other, other->rect().center());
+        EXPECT_TRUE(link.underlined());
+    }
+    move_to(&form->surface(), bare);  // the window's bare surface: plain again
+    EXPECT_FALSE(link.underlined());
+    move_to(&form->surface(), bare + QPoint(5, 5));
+    EXPECT_EQ(link.underline_writes(), 2);
+}
+
+TEST_F(LinkTest, ClickOpensTheLabelsAddressWithoutPausingTheGame) {
+    key(Qt::Key_F2);
+    QTest::mouseClick(&form->Label2(), Qt::LeftButton);
+    EXPECT_EQ(opener.opened, QStringList{"http://www.example.com"});
+    form->Label2().setText("otra.example.org");
+    QTest::mouseClick(&form->Label2(), Qt::LeftButton);
+    EXPECT_EQ(opener.opened.last(), "http://otra.example.org");
+    EXPECT_FALSE(g().pausado);
+    EXPECT_TRUE(g().Timer2.enabled());
+    EXPECT_EQ(form->Label2().cursor().shape(), Qt::UpArrowCursor);
+}
+
+// Straight to the widget: this platform's pointer may be over another window.
+void send_mouse(QWidget *w, QEvent::Type type, Qt::MouseButton button) {
+    const QPointF pos = w->rect().center();
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, type == QEvent::MouseButtonPress ? button : Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(LinkTest, AboutWindowIsMadeAfreshAndTheClockRunsOn) {
+    key(Qt::Key_F2);
+    bool underlined_first = false, plain_second = false, clock_ran = false;
+    QString title;
+    QSize size;
+    fakes::ModalScript script({
+        [&](QWidget *w) {
+            auto *about = dynamic_cast<ui::Form3 *>(w);
+            ASSERT_NE(about, nullptr);
+            title = about->windowTitle();
+            size = about->size();
+            send_mouse(&about->Label2(), QEvent::MouseMove, Qt::NoButton);
+            underlined_first = about->Label2().underlined();
+            send_mouse(&about->Label2(), QEvent::MouseButtonPress, Qt::LeftButton);
+            send_mouse(&about->Label2(), QEvent::MouseButtonRelease, Qt::LeftButton);
+            const QString before = form->lbltime().text();
+            clock.advance_ms(3000);
+            timers.t2.fire();  // the main window's timers keep running
+            clock_ran = form->lbltime().text() != before;
+            about->close();
+        },
+        [&](QWidget *w) {
+            plain_second = !dynamic_cast<ui::Form3 *>(w)->Label2().underlined();
+            w->close();
+        },
+    });
+    form->acerca_Click();
+    form->acerca_Click();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(title, "Acerca de Nifo");
+    EXPECT_EQ(size, QSize(312, 103));
+    EXPECT_TRUE(underlined_first);
+    EXPECT_TRUE(plain_second);
+    EXPECT_TRUE(clock_ran);
+    EXPECT_EQ(opener.opened, QStringList{"http://www.example.com"});
+}
+
+TEST(HandCursor, HotSpotAtTheTopLeft) {
+    const QCursor c = ui::hand_cursor();
+    EXPECT_EQ(c.hotSpot(), QPoint(0, 0));
+    EXPECT_EQ(c.pixmap().size(), QSize(32, 32));
+}
+
+}  // namespace
