@@ -1,3 +1,5 @@
+#include <future>
+
 #include "ranking/module1.h"
 #include "runtime/datetime.h"
 #include "runtime/qt_timer.h"
@@ -20,6 +22,13 @@ int main(int argc, char **argv) {
     QGuiApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QStringLiteral("nifo"));
     ui::install_font_substitutions();
+    QApplication::setStyle(new ui::GameStyle);
+
+    // The fonts are looked up and the pictures drawn on other threads while the
+    // window is being built.
+    std::future<void> fonts = std::async(std::launch::async, ui::warm_up_fonts);
+    std::future<ui::PictureImages> pictures =
+        std::async(std::launch::async, ui::render_pictures, app.devicePixelRatio());
 
     rt::SystemClock clock;
     rt::SystemRandom random;
@@ -30,8 +39,7 @@ int main(int argc, char **argv) {
     ui::SoundCues cues(player, rt::program_folder());
     ui::DesktopLinkOpener opener;
 
-    ui::Form1 form({clock, random, timer1, timer2, timer3, store, table, cues, opener});
-    form.setWindowIcon(ui::program_icon());
+    ui::Form1 form({clock, random, timer1, timer2, timer3, store, table, cues, opener, [&] { return pictures.get(); }});
     try {
         form.Form_Load();
     } catch (const rt::RuntimeError &error) {

@@ -1,11 +1,14 @@
-// Starts a program and waits for its first top-level window to be mapped on
-// the X server; prints the time that took in milliseconds and, after an
-// optional linger, the program's peak resident memory in KiB. Then kills it.
+// Starts a program and waits for its first top-level window to be shown on
+// the X server: mapped, and then painted (the first damage inside it). Prints
+// both times in milliseconds and, after an optional linger, the program's peak
+// resident memory in KiB. Then kills it.
 //   first_window [--linger MS] PROGRAM [ARGS...]
+// Output: "<mapped> ms <painted> ms <peak> KiB"
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -30,29 +33,52 @@ int main(int argc, char **argv) {
         return 2;
     }
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_query_extension_reply_t *damage_ext = xcb_get_extension_data(c, &xcb_damage_id);
+    if (!damage_ext || !damage_ext->present) {
+        std::fprintf(stderr, "first_window: the X server has no DAMAGE extension\n");
+        return 2;
+    }
+    xcb_discard_reply(c, xcb_damage_query_version(c, 1, 1).sequence);
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+    // Damage to the root window's area, children included, from before the
+    // program starts, so no paint can be missed.
+    const xcb_damage_damage_t damage = xcb_generate_id(c);
+    xcb_damage_create(c, damage, screen->root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     xcb_flush(c);
 
-    const auto start = std::chrono::steady_clock::now();
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
     const pid_t child = fork();
     if (child == 0) {
         execvp(argv[arg], argv + arg);
         _exit(127);
     }
-    while (xcb_generic_event_t *e = xcb_wait_for_event(c)) {
-        const bool mapped = (e->response_type & 0x7f) == XCB_MAP_NOTIFY &&
-                            !reinterpret_cast<xcb_map_notify_event_t *>(e)->override_redirect;
+    auto ms_since_start = [&] { return std::chrono::duration<double, std::milli>(clock::now() - start).count(); };
+    double mapped = -1, painted = -1;
+    xcb_window_t window = XCB_NONE;
+    while (painted < 0) {
+        xcb_generic_event_t *e = xcb_wait_for_event(c);
+        if (!e) break;
+        const int type = e->response_type & 0x7f;
+        if (type == XCB_MAP_NOTIFY && window == XCB_NONE) {
+            auto *m = reinterpret_cast<xcb_map_notify_event_t *>(e);
+            if (!m->override_redirect) {
+                window = m->window;
+                mapped = ms_since_start();
+            }
+        } else if (type == damage_ext->first_event + XCB_DAMAGE_NOTIFY && window != XCB_NONE) {
+            auto *d = reinterpret_cast<xcb_damage_notify_event_t *>(e);
+            if (d->drawable == window || d->drawable == screen->root) painted = ms_since_start();
+        }
         std::free(e);
-        if (mapped) break;
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (linger_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(linger_ms));
     kill(child, SIGKILL);
     int status;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    std::printf("%.1f ms %ld KiB\n", ms, usage.ru_maxrss);
+    std::printf("%.1f ms %.1f ms %ld KiB\n", mapped, painted, usage.ru_maxrss);
     xcb_disconnect(c);
     return 0;
 }

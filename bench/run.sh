@@ -18,15 +18,27 @@ fw=$build/bench/first_window
 game=$build/app/nifo
 ref=$build/bench/reference
 
-echo "== start-up to the first shown window (hyperfine, 30 runs each)"
-hyperfine -N -w 3 -r 30 --export-markdown "$work/startup.md" "$fw $ref" "$fw $game" >/dev/null
+echo "== start-up to the first shown window"
+echo "-- whole runs of first_window (start, wait for the first painted window, kill), hyperfine"
+hyperfine -N -w 3 -r 30 --prepare "rm -f $XDG_RUNTIME_DIR/nifo.lock" --export-markdown "$work/startup.md" \
+  "$fw $ref" "$fw $game" >/dev/null
 cat "$work/startup.md"
 
 echo
-echo "== peak resident memory, 500 ms after the window shows (median of 10)"
-median_kib() { for _ in $(seq 10); do "$fw" --linger 500 "$1" | awk '{print $3}'; done | sort -n | sed -n 5p; }
-r=$(median_kib "$ref"); g=$(median_kib "$game")
-echo "reference: $r KiB   game: $g KiB   ratio: $(awk -v a="$g" -v b="$r" 'BEGIN{printf "%.2f", a/b}')"
+echo "-- paired runs, medians of 31: window mapped, window painted (ms); peak memory 500 ms later (KiB)"
+for _ in $(seq 31); do
+  rm -f "$XDG_RUNTIME_DIR/nifo.lock"; r=$("$fw" --linger 500 "$ref")
+  rm -f "$XDG_RUNTIME_DIR/nifo.lock"; g=$("$fw" --linger 500 "$game")
+  echo "$r $g"
+done | awk '{print $1, $3, $5, $7, $9, $11}' > "$work/pairs"
+median() { awk -v c="$1" '{print $c}' "$work/pairs" | sort -n | sed -n 16p; }
+printf "%-10s %10s %10s %12s\n" "" mapped painted "peak KiB"
+printf "%-10s %10s %10s %12s\n" reference "$(median 1)" "$(median 2)" "$(median 3)"
+printf "%-10s %10s %10s %12s\n" game "$(median 4)" "$(median 5)" "$(median 6)"
+printf "%-10s %10s %10s %12s\n" ratio \
+  "$(awk -v a="$(median 4)" -v b="$(median 1)" 'BEGIN{printf "%.2f", a/b}')" \
+  "$(awk -v a="$(median 5)" -v b="$(median 2)" 'BEGIN{printf "%.2f", a/b}')" \
+  "$(awk -v a="$(median 6)" -v b="$(median 3)" 'BEGIN{printf "%.2f", a/b}')"
 
 echo
 echo "== idle for 10 s with no game running (all threads)"

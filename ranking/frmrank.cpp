@@ -34,14 +34,13 @@ void paint_yellow(QLabel *label) {
 
 }  // namespace
 
-frmrank::frmrank(Module1 &table, rt::SettingsStore &store) : table_(table), store_(store) {
+frmrank::frmrank(Module1 &table, rt::SettingsStore &store, const ui::PictureImages *pictures)
+    : table_(table), store_(store) {
     setWindowTitle(QStringLiteral("Ranking"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(303, 268);
-    QIcon icon;
-    for (int size : {16, 32}) icon.addPixmap(ui::render_picture(QStringLiteral(":/ranking_icon.svg"), size, 1.0));
-    setWindowIcon(icon);
+    setWindowIcon(ui::icon_of(pictures ? pictures->ranking_icon : ui::render_ranking_icon()));
 
     const QFont header = face("MS Sans Serif", 12, true);
     make_label(this, QStringLiteral("Nombre"), twips_rect(960, 240, 1575, 255), header)->setAlignment(Qt::AlignCenter);
@@ -51,7 +50,7 @@ frmrank::frmrank(Module1 &table, rt::SettingsStore &store) : table_(table), stor
     auto *trophy = new QLabel(this);
     trophy->setGeometry(twips_rect(360, 600, 480, 480));
     trophy->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    trophy->setPixmap(ui::render_picture(QStringLiteral(":/trophy.svg"), 32, devicePixelRatio()));
+    trophy->setPixmap(QPixmap::fromImage(pictures ? pictures->trophy : ui::render_trophy(devicePixelRatio())));
 
     const int place_tops[] = {1320, 1800, 2280, 2760};
     for (int k = 0; k < 4; ++k) {
@@ -60,7 +59,7 @@ frmrank::frmrank(Module1 &table, rt::SettingsStore &store) : table_(table), stor
         QPalette pal = place->palette();
         pal.setColor(QPalette::WindowText, ui::kBlue);
         place->setPalette(pal);
-        place->adjustSize();
+        place_labels_[k] = place;
     }
 
     const int row_tops[] = {720, 1320, 1800, 2280, 2760};
@@ -151,6 +150,9 @@ QPoint frmrank::centred_position() const {
 }
 
 void frmrank::showEvent(QShowEvent *e) {
+    // The place numbers size themselves to their text; measured when first
+    // needed rather than at start-up.
+    for (int k = 0; k < 4; ++k) place_labels_[k]->adjustSize();
     QDialog::showEvent(e);
     placing_ = true;
     move(centred_position());

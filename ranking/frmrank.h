@@ -6,6 +6,7 @@
 
 #include "ranking/module1.h"
 #include "runtime/settings.h"
+#include "ui/pictures.h"
 
 namespace ranking {
 
@@ -13,7 +14,8 @@ namespace ranking {
 // only shown modally and hidden. It also enters results into the ranking.
 class frmrank : public QDialog {
 public:
-    frmrank(Module1 &table, rt::SettingsStore &store);
+    // The pictures may come ready-made; otherwise the window draws its own.
+    frmrank(Module1 &table, rt::SettingsStore &store, const ui::PictureImages *pictures = nullptr);
 
     // Reads the five rows from the store into the table and the labels.
     void Form_Load();
@@ -42,6 +44,7 @@ private:
     rt::SettingsStore &store_;
     rt::FixedArray<QLabel *, 5> nombre_;
     rt::FixedArray<QLabel *, 5> puntaje_;
+    rt::FixedArray<QLabel *, 4> place_labels_;
     QPushButton *command1_ = nullptr;
     bool placing_ = false;
 };

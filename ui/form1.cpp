@@ -105,7 +105,6 @@ Form1::Form1(Form1Parts parts)
     label2_->setAlignment(Qt::AlignCenter);
     label2_->setCursor(Qt::UpArrowCursor);
     label2_->move(px(3105), px(6360));
-    label2_->adjustSize();
     surface_->on_mouse_move = [this] { label2_->mouse_over_window(); };
 
     image1_ = new PictureCell(surface_);
@@ -118,19 +117,24 @@ Form1::Form1(Form1Parts parts)
     lblpausa_ = make_label(surface_, QStringLiteral("PAUSA"), twips_rect(2400, 2520, 3795, 1350),
                            face("Arial Black", 48, true), &kRed);
     lblpausa_->setAlignment(Qt::AlignCenter);
-    lblpausa_->adjustSize();
     lblpausa_->hide();
     lblpausa_->raise();  // in front of the cells
-
-    layout()->activate();  // take the fixed size now, before the load handler measures it
+    // Nothing here measures text: the fonts are still being looked up on
+    // another thread. The labels that size themselves do so in the load handler.
 }
 
 Form1::~Form1() = default;
 
 void Form1::Form_Load() {
-    form2_ = std::make_unique<Form2>(devicePixelRatio());
+    const PictureImages images = parts_.pictures ? parts_.pictures() : render_pictures(devicePixelRatio());
+    form2_ = std::make_unique<Form2>(images);
+    setWindowIcon(program_icon(images));
     image1_->set_picture(&form2_->back());
     for (int i = 0; i < game::kCells; ++i) img_[i]->set_picture(image1_->picture());
+
+    label2_->adjustSize();
+    lblpausa_->adjustSize();
+    layout()->activate();  // the window takes its fixed size
 
     // Centred by the window's outer width, borders included as far as the
     // platform knows them before the window is first shown.
@@ -140,7 +144,7 @@ void Form1::Form_Load() {
 
     mensaje_->print(QStringLiteral("Pulse F2 para iniciar un nuevo juego"));
 
-    frmrank_ = std::make_unique<ranking::frmrank>(parts_.table, parts_.store);
+    frmrank_ = std::make_unique<ranking::frmrank>(parts_.table, parts_.store, &images);
     frmrank_->Form_Load();
 
     // Centred on the screen when first shown.

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,9 @@ struct Form1Parts {
     ranking::Module1 &table;
     SoundCues &cues;
     LinkOpener &opener;
+    // Hands over the pictures, which may have been rendered meanwhile on
+    // another thread; when empty, the load handler renders them itself.
+    std::function<PictureImages()> pictures = {};
 };
 
 // The main window: the board, the labels, the status strip, the menus. It

@@ -1,5 +1,7 @@
 #include "ui/look.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <cmath>
 
 namespace ui {
@@ -11,6 +13,11 @@ QFont face(const char *family, double points, bool bold) {
     return f;
 }
 
+QIcon GameStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const {
+    if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton) return {};
+    return QProxyStyle::standardIcon(icon, option, widget);
+}
+
 void install_font_substitutions() {
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans")});
     QFont::insertSubstitutions(QStringLiteral("Arial Black"),
@@ -19,6 +26,13 @@ void install_font_substitutions() {
     QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"), {QStringLiteral("Comic Neue")});
     QFont::insertSubstitutions(QStringLiteral("Impact"),
                                {QStringLiteral("Roboto Condensed"), QStringLiteral("Liberation Sans")});
+}
+
+void warm_up_fonts() {
+    // Builds the shared font database (fontconfig's set-up and the list of
+    // faces). Font engines are kept per thread, so opening faces here would
+    // not help the window.
+    QFontDatabase::families();
 }
 
 }  // namespace ui

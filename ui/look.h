@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QProxyStyle>
 #include <QRect>
 
 namespace ui {
@@ -14,8 +15,19 @@ inline QRect twips_rect(int left, int top, int width, int height) { return {px(l
 // fixed windows look the same whatever the screen's reported resolution.
 QFont face(const char *family, double points, bool bold = false);
 
+// The platform's style, less the menu bar's overflow icon, which a fixed
+// window with two menus never shows and which costs a picture decode at start.
+class GameStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override;
+};
+
 // Maps the classic face names onto the open faces installed with the game.
 void install_font_substitutions();
+
+// Looks up the system's fonts. Safe on any thread; run early on a thread of
+// its own, it takes that work off the path to the first shown window.
+void warm_up_fonts();
 
 inline const QColor kBlue{0, 0, 255};
 inline const QColor kRed{255, 0, 0};

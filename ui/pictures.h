@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <array>
+#include <vector>
 
 #include "runtime/int16.h"
 
@@ -10,7 +13,19 @@ namespace ui {
 
 // Renders one of the compiled-in SVG pictures at a logical size and device
 // pixel ratio.
+QImage render_image(const QString &resource, int logical_size, qreal dpr);
 QPixmap render_picture(const QString &resource, int logical_size, qreal dpr);
+
+// The main window's pictures as images: safe to render on a thread of their
+// own while the window is being built.
+struct PictureImages {
+    std::array<QImage, 20> faces;
+    QImage back;
+    std::vector<QImage> icon;          // the program's icon, in a few sizes
+    std::vector<QImage> ranking_icon;  // the ranking window's icon
+    QImage trophy;
+};
+PictureImages render_pictures(qreal dpr);
 
 // The picture holder: the twenty faces, indexed by pair number, and the card
 // back, all decoded once at the cell's size so that a reveal only hands a cell
@@ -18,7 +33,7 @@ QPixmap render_picture(const QString &resource, int logical_size, qreal dpr);
 class Form2 {
 public:
     static constexpr int kCellSize = 56;
-    explicit Form2(qreal dpr);
+    explicit Form2(const PictureImages &images);
 
     const QPixmap &icono(long long n) const { return icono_[n]; }
     const QPixmap &back() const { return back_; }
@@ -29,6 +44,11 @@ private:
 };
 
 // The program's icon, also taken over by the about window.
-QIcon program_icon();
+QIcon program_icon(const PictureImages &images);
+QIcon icon_of(const std::vector<QImage> &sizes);
+
+// The ranking window's pictures.
+QImage render_trophy(qreal dpr);
+std::vector<QImage> render_ranking_icon();
 
 }  // namespace ui
