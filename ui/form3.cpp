@@ -22,8 +22,7 @@ Form3::Form3(LinkOpener &opener, const QIcon &main_icon) {
     setMouseTracking(true);
     setWindowIcon(main_icon);
 
-    label1_ = new QLabel(QStringLiteral("Nifo %1\nun juego de pares de los autores de Nifo").arg(QStringLiteral("1.0")),
-                         this);
+    label1_ = new QLabel(QStringLiteral("Nifo 1.0\npor el equipo de Nifo"), this);
     label1_->setGeometry(twips_rect(120, 120, 4455, 855));
     label1_->setFont(face("Impact", 15.75, true));
     label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -138,6 +138,7 @@ TEST_F(LinkTest, AboutWindowIsMadeAfreshAndTheClockRunsOn) {
             auto *about = dynamic_cast<ui::Form3 *>(w);
             ASSERT_NE(about, nullptr);
             title = about->windowTitle();
+            EXPECT_EQ(about->windowIcon().cacheKey(), form->windowIcon().cacheKey());
             size = about->size();
             send_mouse(&about->Label2(), QEvent::MouseMove, Qt::NoButton);
             underlined_first = about->Label2().underlined();
@@ -169,6 +170,53 @@ TEST(HandCursor, HotSpotAtTheTopLeft) {
     const QCursor c = ui::hand_cursor();
     EXPECT_EQ(c.hotSpot(), QPoint(0, 0));
     EXPECT_EQ(c.pixmap().size(), QSize(32, 32));
+}
+
+// ---- the two wave files made at build time ----
+
+struct Wave {
+    int rate = 0, channels = 0, bits = 0;
+    std::vector<std::int16_t> samples;
+};
+
+Wave read_wave(const QString &path) {
+    QFile f(path);
+    Wave w;
+    if (!f.open(QIODevice::ReadOnly)) return w;
+    const QByteArray d = f.readAll();
+    auto u16 = [&](int at) {
+        return static_cast<int>(static_cast<unsigned char>(d[at]) | static_cast<unsigned char>(d[at + 1]) << 8);
+    };
+    auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+    if (d.size() < 44 || d.left(4) != "RIFF" || d.mid(8, 8) != "WAVEfmt " || d.mid(36, 4) != "data") return w;
+    w.channels = u16(22);
+    w.rate = u32(24);
+    w.bits = u16(34);
+    const int bytes = u32(40);
+    for (int i = 0; i + 1 < bytes && 44 + i + 1 < d.size(); i += 2)
+        w.samples.push_back(static_cast<std::int16_t>(u16(44 + i)));
+    return w;
+}
+
+TEST(CueFiles, ASoftTurnAndABrighterLongerPairCue) {
+    struct Case {
+        const char *file;
+        int min_ms, max_ms;
+    } cases[] = {{"turn.wav", 100, 200}, {"Sound005.wav", 400, 700}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const Wave w = read_wave(QStringLiteral(NIFO_CUES_DIR "/") + c.file);
+        ASSERT_EQ(w.channels, 1);
+        ASSERT_EQ(w.bits, 16);
+        const int ms = static_cast<int>(w.samples.size() * 1000 / static_cast<std::size_t>(w.rate));
+        EXPECT_GE(ms, c.min_ms);
+        EXPECT_LE(ms, c.max_ms);
+        int peak = 0;
+        for (auto s : w.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        EXPECT_GT(peak, 3000);                       // heard
+        EXPECT_LT(peak, 32767);                      // not clipped
+        EXPECT_LT(std::abs(w.samples.back()), 200);  // ends without a click
+    }
 }
 
 }  // namespace
