@@ -142,29 +142,22 @@ void frmrank::paintEvent(QPaintEvent *) {
     for (const auto &l : lines) p.drawLine(ui::px(l[0]), ui::px(l[1]), ui::px(l[2]), ui::px(l[3]));
 }
 
-QPoint frmrank::centred_position() const {
-    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const QRect avail = s->availableGeometry();
-    const QSize outer = frameGeometry().size();
-    return avail.topLeft() + QPoint((avail.width() - outer.width()) / 2, (avail.height() - outer.height()) / 2);
-}
-
 void frmrank::showEvent(QShowEvent *e) {
     // The place numbers size themselves to their text; measured when first
     // needed rather than at start-up.
     for (int k = 0; k < 4; ++k) place_labels_[k]->adjustSize();
     QDialog::showEvent(e);
     placing_ = true;
-    move(centred_position());
+    move(ui::centred_on_screen(this));
     placing_ = false;
 }
 
 void frmrank::moveEvent(QMoveEvent *e) {
     QDialog::moveEvent(e);
     // The window stays where it was put: a move by the user is undone.
-    if (isVisible() && !placing_ && e->spontaneous() && pos() != centred_position()) {
+    if (isVisible() && !placing_ && e->spontaneous() && pos() != ui::centred_on_screen(this)) {
         placing_ = true;
-        move(centred_position());
+        move(ui::centred_on_screen(this));
         placing_ = false;
     }
 }

@@ -37,7 +37,6 @@ protected:
     void moveEvent(QMoveEvent *e) override;
 
 private:
-    QPoint centred_position() const;
     void write_store();
 
     Module1 &table_;

@@ -147,12 +147,7 @@ void Form1::Form_Load() {
     frmrank_ = std::make_unique<ranking::frmrank>(parts_.table, parts_.store, &images);
     frmrank_->Form_Load();
 
-    // Centred on the screen when first shown.
-    if (const QScreen *s = screen()) {
-        const QRect avail = s->availableGeometry();
-        const QSize size = sizeHint();
-        move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
-    }
+    move(centred_on_screen(this));
 }
 
 QAction *Form1::menu_action(const QString &caption) const {

@@ -49,11 +49,7 @@ void Form3::mouseMoveEvent(QMouseEvent *) { label2_->mouse_over_window(); }
 
 void Form3::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
-    if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        const QRect avail = s->availableGeometry();
-        const QSize outer = frameGeometry().size();
-        move(avail.topLeft() + QPoint((avail.width() - outer.width()) / 2, (avail.height() - outer.height()) / 2));
-    }
+    move(centred_on_screen(this));
 }
 
 }  // namespace ui

@@ -2,6 +2,9 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 #include <cmath>
 
 namespace ui {
@@ -16,6 +19,15 @@ QFont face(const char *family, double points, bool bold) {
 QIcon GameStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const {
     if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton) return {};
     return QProxyStyle::standardIcon(icon, option, widget);
+}
+
+QPoint centred_on_screen(const QWidget *window) {
+    const QScreen *s = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!s) return window->pos();
+    const QRect avail = s->availableGeometry();
+    QSize outer = window->frameGeometry().size();
+    if (!window->isVisible()) outer = outer.expandedTo(window->sizeHint());
+    return avail.topLeft() + QPoint((avail.width() - outer.width()) / 2, (avail.height() - outer.height()) / 2);
 }
 
 void install_font_substitutions() {

@@ -2,8 +2,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPoint>
 #include <QProxyStyle>
 #include <QRect>
+
+class QWidget;
 
 namespace ui {
 
@@ -21,6 +24,10 @@ class GameStyle : public QProxyStyle {
 public:
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override;
 };
+
+// Where a top-level window stands centred on its screen's free area, by its
+// outer size (frame included as far as it is known).
+QPoint centred_on_screen(const QWidget *window);
 
 // Maps the classic face names onto the open faces installed with the game.
 void install_font_substitutions();
