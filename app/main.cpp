@@ -13,12 +13,13 @@
 
 int main(int argc, char **argv) {
     // One copy per user: a second one ends here, silently, before it opens
-    // any window.
+    // any window. The lock records the program's name, so that a dead copy's
+    // process number taken over by another program is not mistaken for a copy.
+    QCoreApplication::setApplicationName(QStringLiteral("nifo"));
     rt::SingleInstance instance;
     if (instance.another_running()) return 0;
 
     ui::App app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("nifo"));
     QGuiApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QStringLiteral("nifo"));
     ui::install_font_substitutions();
