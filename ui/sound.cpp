@@ -1,6 +1,9 @@
 #include "ui/sound.h"
 
 #include <canberra.h>
+#include <dlfcn.h>
+
+#include <type_traits>
 
 namespace ui {
 
@@ -53,32 +56,62 @@ namespace {
 
 constexpr std::uint32_t kCueId = 1;
 
+// The library is opened on the sound thread at the first cue, not linked in:
+// the game starts without loading it and its codecs, and a machine without
+// it plays silently.
+struct Canberra {
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_destroy) destroy = nullptr;
+    decltype(&ca_context_change_props) change_props = nullptr;
+    decltype(&ca_context_open) open = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+    decltype(&ca_context_cancel) cancel = nullptr;
+    void *handle = nullptr;
+
+    bool load() {
+        handle = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return false;
+        auto sym = [&](auto &f, const char *name) {
+            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(handle, name));
+        };
+        sym(create, "ca_context_create");
+        sym(destroy, "ca_context_destroy");
+        sym(change_props, "ca_context_change_props");
+        sym(open, "ca_context_open");
+        sym(play, "ca_context_play");
+        sym(cancel, "ca_context_cancel");
+        return create && destroy && change_props && open && play && cancel;
+    }
+};
+
 class CanberraBackend final : public SoundBackend {
 public:
     CanberraBackend() {
-        if (ca_context_create(&ctx_) != CA_SUCCESS) {
+        if (!ca_.load() || ca_.create(&ctx_) != CA_SUCCESS) {
             ctx_ = nullptr;
             return;
         }
-        ca_context_change_props(ctx_, CA_PROP_APPLICATION_NAME, "Nifo", CA_PROP_APPLICATION_ID, "nifo", nullptr);
-        ca_context_open(ctx_);  // no server or device: plays fail quietly later
+        ca_.change_props(ctx_, CA_PROP_APPLICATION_NAME, "Nifo", CA_PROP_APPLICATION_ID, "nifo", nullptr);
+        ca_.open(ctx_);  // no server or device: plays fail quietly later
     }
     ~CanberraBackend() override {
-        if (ctx_) ca_context_destroy(ctx_);
+        if (ctx_) ca_.destroy(ctx_);
+        if (ca_.handle) dlclose(ca_.handle);
     }
     bool play_file(const std::string &path) override {
         if (!ctx_) return false;
-        return ca_context_play(ctx_, kCueId, CA_PROP_MEDIA_FILENAME, path.c_str(), CA_PROP_MEDIA_ROLE, "event",
-                               CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr) == CA_SUCCESS;
+        return ca_.play(ctx_, kCueId, CA_PROP_MEDIA_FILENAME, path.c_str(), CA_PROP_MEDIA_ROLE, "event",
+                        CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr) == CA_SUCCESS;
     }
     void play_alert() override {
-        if (ctx_) ca_context_play(ctx_, kCueId, CA_PROP_EVENT_ID, "bell", nullptr);
+        if (ctx_) ca_.play(ctx_, kCueId, CA_PROP_EVENT_ID, "bell", nullptr);
     }
     void cancel() override {
-        if (ctx_) ca_context_cancel(ctx_, kCueId);
+        if (ctx_) ca_.cancel(ctx_, kCueId);
     }
 
 private:
+    Canberra ca_;
     ca_context *ctx_ = nullptr;
 };
 
