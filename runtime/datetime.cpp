@@ -24,13 +24,16 @@ DateTime local_now() {
     return static_cast<double>(epoch.daysTo(now.date())) + now.time().msecsSinceStartOfDay() / kMsPerDay;
 }
 
-static std::int64_t steady_ns() {
+std::int64_t steady_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-SystemClock::SystemClock() : origin_(local_now()), origin_ns_(steady_ns()) {}
+SystemClock::SystemClock() : SystemClock(local_now, steady_ns) {}
 
-DateTime SystemClock::now() { return origin_ + static_cast<double>(steady_ns() - origin_ns_) / (kMsPerDay * 1e6); }
+SystemClock::SystemClock(WallTime wall, SteadyNanoseconds steady)
+    : steady_(steady), origin_(wall()), origin_ns_(steady()) {}
+
+DateTime SystemClock::now() { return origin_ + static_cast<double>(steady_() - origin_ns_) / (kMsPerDay * 1e6); }
 
 }  // namespace rt

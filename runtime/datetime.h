@@ -29,15 +29,22 @@ public:
 // game clock jump.
 class SystemClock final : public Clock {
 public:
+    using WallTime = DateTime (*)();
+    using SteadyNanoseconds = std::int64_t (*)();
     SystemClock();
+    // With other time sources, for tests.
+    SystemClock(WallTime wall, SteadyNanoseconds steady);
     DateTime now() override;
 
 private:
+    SteadyNanoseconds steady_;
     DateTime origin_;
     std::int64_t origin_ns_;
 };
 
 // The wall clock's local date-time now, as an OLE Automation date.
 DateTime local_now();
+// The monotonic clock, in nanoseconds.
+std::int64_t steady_ns();
 
 }  // namespace rt

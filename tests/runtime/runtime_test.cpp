@@ -54,6 +54,27 @@ TEST(TimeText, ShowsTimeOfDayWithoutLeadingZeros) {
     }
 }
 
+// The game clock must not jump when the system clock is set or daylight
+// saving time begins or ends: only the monotonic clock moves it.
+namespace fake_time {
+double wall = 46'000.5;
+std::int64_t steady = 1'000'000'000;
+double read_wall() { return wall; }
+std::int64_t read_steady() { return steady; }
+}  // namespace fake_time
+
+TEST(SystemClock, IgnoresChangesOfTheSystemClock) {
+    rt::SystemClock clock(fake_time::read_wall, fake_time::read_steady);
+    const double start = clock.now();
+    EXPECT_EQ(start, 46'000.5);
+    fake_time::wall -= 1.0 / 24;          // clocks go back an hour
+    fake_time::steady += 65'000'000'000;  // while 65 s pass
+    EXPECT_EQ(rt::time_text(clock.now() - start), "0:1:5");
+    fake_time::wall += 3.0;  // the date is set three days ahead
+    fake_time::steady += 1'000'000'000;
+    EXPECT_EQ(rt::time_text(clock.now() - start), "0:1:6");
+}
+
 TEST(SystemClock, AdvancesMonotonicallyFromTheLocalTime) {
     rt::SystemClock clock;
     const double a = clock.now();
