@@ -1,38 +1,20 @@
 #include "ranking/frmrank.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <cstdio>
 
 #include "runtime/text.h"
 #include "ui/look.h"
 #include "ui/pictures.h"
+#include "ui/widgets.h"
 
 namespace ranking {
 
 using ui::face;
+using ui::make_label;
 using ui::twips_rect;
-
-namespace {
-
-QLabel *make_label(QWidget *parent, const QString &text, QRect where, const QFont &font) {
-    auto *label = new QLabel(text, parent);
-    label->setGeometry(where);
-    label->setFont(font);
-    return label;
-}
-
-void paint_yellow(QLabel *label) {
-    label->setAutoFillBackground(true);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::Window, ui::kYellow);
-    label->setPalette(pal);
-}
-
-}  // namespace
 
 frmrank::frmrank(Module1 &table, rt::SettingsStore &store, const ui::PictureImages *pictures)
     : table_(table), store_(store) {
@@ -54,12 +36,8 @@ frmrank::frmrank(Module1 &table, rt::SettingsStore &store, const ui::PictureImag
 
     const int place_tops[] = {1320, 1800, 2280, 2760};
     for (int k = 0; k < 4; ++k) {
-        QLabel *place = make_label(this, QString::number(k + 2), twips_rect(480, place_tops[k], 150, 330),
-                                   face("Arial Black", 11.25));
-        QPalette pal = place->palette();
-        pal.setColor(QPalette::WindowText, ui::kBlue);
-        place->setPalette(pal);
-        place_labels_[k] = place;
+        place_labels_[k] = make_label(this, QString::number(k + 2), twips_rect(480, place_tops[k], 150, 330),
+                                      face("Arial Black", 11.25), &ui::kBlue);
     }
 
     const int row_tops[] = {720, 1320, 1800, 2280, 2760};
@@ -69,8 +47,10 @@ frmrank::frmrank(Module1 &table, rt::SettingsStore &store, const ui::PictureImag
                                  face("Arial Black", i == 0 ? 11.25 : 9.75));
         for (QLabel *l : {nombre_[i], puntaje_[i]}) l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
-    paint_yellow(nombre_[0]);
-    paint_yellow(puntaje_[0]);
+    for (QLabel *first : {nombre_[0], puntaje_[0]}) {
+        first->setAutoFillBackground(true);
+        ui::set_colour(first, QPalette::Window, ui::kYellow);
+    }
 
     command1_ = new QPushButton(QStringLiteral("Aceptar"), this);
     command1_->setGeometry(twips_rect(1800, 3360, 1215, 495));

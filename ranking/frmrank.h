@@ -27,7 +27,6 @@ public:
 
     const QLabel &nombre(long long i) const { return *nombre_[i]; }
     const QLabel &puntaje(long long i) const { return *puntaje_[i]; }
-    QPushButton &Command1() { return *command1_; }
 
 protected:
     void closeEvent(QCloseEvent *e) override;

@@ -1,7 +1,7 @@
 #include "ui/form1.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -9,33 +9,15 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 
 #include "ui/form3.h"
 #include "ui/look.h"
-
-#ifndef NIFO_WEB_ADDRESS
-#define NIFO_WEB_ADDRESS "www.example.com"
-#endif
 
 namespace ui {
 
 namespace {
 
 QString text_of(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-QLabel *make_label(QWidget *parent, const QString &text, QRect where, const QFont &font, const QColor *color) {
-    auto *label = new QLabel(text, parent);
-    label->setGeometry(where);
-    label->setFont(font);
-    if (color) {
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, *color);
-        label->setPalette(pal);
-    }
-    keep_mouse_moves(label);
-    return label;
-}
 
 }  // namespace
 
@@ -97,11 +79,9 @@ Form1::Form1(Form1Parts parts)
     lbltime_->setAutoFillBackground(true);
 
     label2_ = new LinkLabel(parts_.opener, surface_);
-    label2_->setText(QStringLiteral(NIFO_WEB_ADDRESS));
+    label2_->setText(web_address());
     label2_->setFont(face("Comic Sans MS", 20.25));
-    QPalette link_palette = label2_->palette();
-    link_palette.setColor(QPalette::WindowText, kBlue);
-    label2_->setPalette(link_palette);
+    set_colour(label2_, QPalette::WindowText, kBlue);
     label2_->setAlignment(Qt::AlignCenter);
     label2_->setCursor(Qt::UpArrowCursor);
     label2_->move(px(3105), px(6360));

@@ -1,14 +1,7 @@
 #include "ui/form3.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "ui/look.h"
 #include "ui/pictures.h"
-
-#ifndef NIFO_WEB_ADDRESS
-#define NIFO_WEB_ADDRESS "www.example.com"
-#endif
 
 namespace ui {
 
@@ -34,11 +27,9 @@ Form3::Form3(LinkOpener &opener, const QIcon &main_icon) {
     keep_mouse_moves(image1);
 
     label2_ = new LinkLabel(opener, this);
-    label2_->setText(QStringLiteral(NIFO_WEB_ADDRESS));
+    label2_->setText(web_address());
     label2_->setFont(face("MS Sans Serif", 12, true));
-    QPalette pal = label2_->palette();
-    pal.setColor(QPalette::WindowText, QColor(0, 0, 192));
-    label2_->setPalette(pal);
+    set_colour(label2_, QPalette::WindowText, QColor(0, 0, 192));
     label2_->setAlignment(Qt::AlignCenter);
     label2_->setCursor(hand_cursor());
     label2_->move(px(1365), px(1080));

@@ -38,10 +38,8 @@ void PictureCell::mouseReleaseEvent(QMouseEvent *e) {
 
 StatusStrip::StatusStrip(QWidget *parent) : QWidget(parent) {
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 64, 0));
-    pal.setColor(QPalette::WindowText, QColor(255, 255, 0));
-    setPalette(pal);
+    set_colour(this, QPalette::Window, QColor(192, 64, 0));
+    set_colour(this, QPalette::WindowText, QColor(255, 255, 0));
     setFont(face("MS Sans Serif", 9.75, true));
     keep_mouse_moves(this);
 }
@@ -106,5 +104,22 @@ void Surface::mouseMoveEvent(QMouseEvent *) {
 }
 
 void keep_mouse_moves(QWidget *control) { control->setAttribute(Qt::WA_NoMousePropagation); }
+
+void set_colour(QWidget *widget, QPalette::ColorRole role, const QColor &colour) {
+    QPalette pal = widget->palette();
+    pal.setColor(role, colour);
+    widget->setPalette(pal);
+}
+
+QLabel *make_label(QWidget *parent, const QString &text, QRect where, const QFont &font, const QColor *colour) {
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(where);
+    label->setFont(font);
+    if (colour) set_colour(label, QPalette::WindowText, *colour);
+    keep_mouse_moves(label);
+    return label;
+}
+
+QString web_address() { return QStringLiteral(NIFO_WEB_ADDRESS); }
 
 }  // namespace ui

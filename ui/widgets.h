@@ -89,6 +89,17 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
 };
 
+// Sets one colour of a widget's palette.
+void set_colour(QWidget *widget, QPalette::ColorRole role, const QColor &colour);
+
+// A label of a fixed window: its text, place and font, and optionally its text
+// colour. It keeps its mouse moves to itself, as the controls of these windows do.
+QLabel *make_label(QWidget *parent, const QString &text, QRect where, const QFont &font,
+                   const QColor *colour = nullptr);
+
+// The web address shown by both link labels, without a scheme (a build setting).
+QString web_address();
+
 // Keeps a control's mouse moves to itself, as a control of its own would,
 // instead of passing them on to the surface below it.
 void keep_mouse_moves(QWidget *control);
