@@ -1,15 +1,16 @@
+#include <QApplication>
 #include <future>
 
 #include "ranking/module1.h"
 #include "runtime/datetime.h"
-#include "runtime/qt_timer.h"
+#include "runtime/qt/settings.h"
+#include "runtime/qt/system.h"
+#include "runtime/qt/timer.h"
 #include "runtime/random.h"
-#include "runtime/settings.h"
-#include "runtime/system.h"
 #include "ui/app.h"
 #include "ui/form1.h"
-#include "ui/look.h"
 #include "ui/sound.h"
+#include "widgets/look.h"
 
 int main(int argc, char **argv) {
     // One copy per user: a second one ends here, silently, before it opens
@@ -19,15 +20,16 @@ int main(int argc, char **argv) {
     rt::SingleInstance instance;
     if (instance.another_running()) return 0;
 
-    ui::App app(argc, argv);
+    QApplication app(argc, argv);
+    ui::install_error_report();
     QGuiApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QStringLiteral("nifo"));
-    ui::install_font_substitutions();
-    QApplication::setStyle(new ui::GameStyle);
+    widgets::install_font_substitutions();
+    QApplication::setStyle(new widgets::GameStyle);
 
     // The fonts are looked up and the pictures drawn on other threads while the
     // window is being built.
-    std::future<void> fonts = std::async(std::launch::async, ui::warm_up_fonts);
+    std::future<void> fonts = std::async(std::launch::async, widgets::warm_up_fonts);
     std::future<ui::PictureImages> pictures =
         std::async(std::launch::async, ui::render_pictures, app.devicePixelRatio());
 
@@ -38,14 +40,10 @@ int main(int argc, char **argv) {
     ranking::Module1 table;
     ui::BackgroundCuePlayer player(&ui::make_canberra_backend);
     ui::SoundCues cues(player, rt::program_folder());
-    ui::DesktopLinkOpener opener;
+    widgets::DesktopLinkOpener opener;
 
     ui::Form1 form({clock, random, timer1, timer2, timer3, store, table, cues, opener, [&] { return pictures.get(); }});
-    try {
-        form.Form_Load();
-    } catch (const rt::RuntimeError &error) {
-        ui::report_and_end(error);
-    }
+    rt::guarded([&] { form.Form_Load(); });
     form.show();
     return app.exec();
 }

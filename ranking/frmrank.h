@@ -1,25 +1,32 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <vector>
 
-#include "ranking/module1.h"
-#include "runtime/settings.h"
-#include "ui/pictures.h"
+#include "ranking/ranking.h"
 
 namespace ranking {
 
+// The ranking window's own pictures.
+struct RankingPictures {
+    QImage trophy;
+    std::vector<QImage> icon;
+};
+RankingPictures render_ranking_pictures(qreal dpr);
+
 // The ranking window: loaded once at start-up, which reads the store; then
-// only shown modally and hidden. It also enters results into the ranking.
+// only shown modally and hidden. It shows what the rules keep.
 class frmrank : public QDialog {
 public:
     // The pictures may come ready-made; otherwise the window draws its own.
-    frmrank(Module1 &table, rt::SettingsStore &store, const ui::PictureImages *pictures = nullptr);
+    explicit frmrank(Ranking &rules, const RankingPictures *pictures = nullptr);
 
-    // Reads the five rows from the store into the table and the labels.
+    // Reads the five rows from the store and shows them.
     void Form_Load();
-    // Sorts one result into the ranking, shows it and writes the store.
+    // Sorts one result into the ranking, writes the store and shows it.
     void actualizar(const std::int16_t &actual, const QString &nombre2);
     void Command1_Click();
     // Shows the window modally; returns when it hides.
@@ -36,10 +43,9 @@ protected:
     void moveEvent(QMoveEvent *e) override;
 
 private:
-    void write_store();
+    void show_rows();
 
-    Module1 &table_;
-    rt::SettingsStore &store_;
+    Ranking &rules_;
     rt::FixedArray<QLabel *, 5> nombre_;
     rt::FixedArray<QLabel *, 5> puntaje_;
     rt::FixedArray<QLabel *, 4> place_labels_;

@@ -1,8 +1,8 @@
 #include "runtime/datetime.h"
 
-#include <QDateTime>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace rt {
 
@@ -19,9 +19,17 @@ std::string time_text(DateTime d) {
 }
 
 DateTime local_now() {
-    const QDateTime now = QDateTime::currentDateTime();
-    static const QDate epoch(1899, 12, 30);
-    return static_cast<double>(epoch.daysTo(now.date())) + now.time().msecsSinceStartOfDay() / kMsPerDay;
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    const sys_days date = year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
+                          day{static_cast<unsigned>(local.tm_mday)};
+    constexpr sys_days epoch = year{1899} / December / day{30};
+    const long long ms_of_day = ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000 + ms;
+    return static_cast<double>((date - epoch).count()) + static_cast<double>(ms_of_day) / kMsPerDay;
 }
 
 std::int64_t steady_ns() {

@@ -1,5 +1,8 @@
 #include "runtime/error.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace rt {
 
 void raise_overflow() { throw RuntimeError(kOverflow, "Desbordamiento"); }
@@ -9,5 +12,25 @@ void raise_subscript_out_of_range() {
 }
 
 void raise_type_mismatch() { throw RuntimeError(kTypeMismatch, "No coinciden los tipos"); }
+
+namespace {
+
+[[noreturn]] void report_to_stderr(const RuntimeError &error) {
+    std::fprintf(stderr, "nifo: Error %d en tiempo de ejecución: %s\n", error.number(), error.what());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+ErrorReport current_report = report_to_stderr;
+
+}  // namespace
+
+void set_error_report(ErrorReport report) { current_report = report ? report : report_to_stderr; }
+
+void report_error(const RuntimeError &error) {
+    current_report(error);
+    // A report that returned still ends the program.
+    report_to_stderr(error);
+}
 
 }  // namespace rt

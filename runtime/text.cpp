@@ -53,10 +53,4 @@ std::optional<std::int16_t> try_text_to_int16(std::string_view text) {
     return value;
 }
 
-QString left_part(const QString &text, int n) {
-    if (n >= text.size()) return text;
-    if (n > 0 && text.at(n - 1).isHighSurrogate() && text.at(n).isLowSurrogate()) --n;
-    return text.left(n);
-}
-
 }  // namespace rt

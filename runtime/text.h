@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,10 +16,5 @@ std::string number_text(std::int16_t n);
 std::int16_t text_to_int16(std::string_view text);
 // The same reading, with no value instead of the error.
 std::optional<std::int16_t> try_text_to_int16(std::string_view text);
-
-// The first n characters of text, or all of a shorter one. A cut that would
-// fall between the two halves of a surrogate pair is made before the pair, so
-// the result is always valid text.
-QString left_part(const QString &text, int n);
 
 }  // namespace rt

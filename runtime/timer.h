@@ -12,7 +12,11 @@ public:
     virtual ~Timer() = default;
 
     void set_handler(std::function<void()> handler) { handler_ = std::move(handler); }
-    void set_interval(int ms) { interval_ = ms; }
+    // A new interval on an enabled timer starts a fresh interval of that length.
+    void set_interval(int ms) {
+        interval_ = ms;
+        if (enabled_) start();
+    }
     int interval() const { return interval_; }
 
     bool enabled() const { return enabled_; }
@@ -37,27 +41,6 @@ private:
     std::function<void()> handler_;
     int interval_ = 0;
     bool enabled_ = false;
-};
-
-// A timer driven by hand: tests advance it or fire it directly.
-class ManualTimer final : public Timer {
-public:
-    // Fires the handler as an elapsed interval would.
-    void fire() { tick(); }
-    // Lets ms pass: the handler runs once for each full interval completed.
-    void advance(int ms);
-    int starts() const { return starts_; }
-
-protected:
-    void start() override {
-        elapsed_ = 0;
-        ++starts_;
-    }
-    void stop() override {}
-
-private:
-    int elapsed_ = 0;
-    int starts_ = 0;
 };
 
 }  // namespace rt

@@ -7,17 +7,15 @@
 
 namespace ui {
 
-App::App(int &argc, char **argv) : QApplication(argc, argv) {}
-
-bool App::notify(QObject *receiver, QEvent *event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const rt::RuntimeError &error) {
-        report_and_end(error);
-    }
-}
-
 void report_and_end(const rt::RuntimeError &error) {
+    // Whatever the message box's own event loop delivers must not report a
+    // second error over this one.
+    static bool reporting = false;
+    if (reporting) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    reporting = true;
     const QString text = QStringLiteral("Error %1 en tiempo de ejecución:\n\n%2")
                              .arg(error.number())
                              .arg(QString::fromStdString(error.description()));
@@ -28,5 +26,7 @@ void report_and_end(const rt::RuntimeError &error) {
     std::fflush(nullptr);
     std::_Exit(1);
 }
+
+void install_error_report() { rt::set_error_report(report_and_end); }
 
 }  // namespace ui

@@ -1,19 +1,15 @@
 #pragma once
 
-#include <QApplication>
-
 #include "runtime/error.h"
 
 namespace ui {
 
-// The application object: the one place where a run-time error raised by any
-// event handler is caught. It is shown and the program ends.
-class App : public QApplication {
-public:
-    App(int &argc, char **argv);
-    bool notify(QObject *receiver, QEvent *event) override;
-};
-
+// Shows a run-time error in a message box captioned "Nifo", writes it to
+// stderr and ends the program with status 1.
 [[noreturn]] void report_and_end(const rt::RuntimeError &error);
+
+// Makes report_and_end what every guarded entry point calls on a run-time
+// error. Needs the application object.
+void install_error_report();
 
 }  // namespace ui

@@ -1,8 +1,8 @@
 #include "ui/form1.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLayout>
@@ -10,10 +10,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "runtime/error.h"
 #include "ui/form3.h"
-#include "ui/look.h"
+#include "widgets/look.h"
 
 namespace ui {
+
+using namespace widgets;
 
 namespace {
 
@@ -40,7 +43,9 @@ QRect Form1::cell_rect(int i) {
 }
 
 Form1::Form1(Form1Parts parts)
-    : parts_(parts), game_(*this, {parts.clock, parts.random, parts.timer1, parts.timer2, parts.timer3}) {
+    : parts_(parts),
+      game_(*this, {parts.clock, parts.random, parts.timer1, parts.timer2, parts.timer3}),
+      rules_(parts.table, parts.store) {
     setWindowTitle(QStringLiteral("Nifo"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -48,12 +53,12 @@ Form1::Form1(Form1Parts parts)
 
     // Menus.
     QMenu *juego = menuBar()->addMenu(QStringLiteral("&Juego"));
-    connect(juego->addAction(QStringLiteral("Nuevo Juego (F2)")), &QAction::triggered, this, [this] { nuevo_Click(); });
-    connect(juego->addAction(QStringLiteral("Ranking ...")), &QAction::triggered, this, [this] { rank_Click(); });
+    add_command(juego, QStringLiteral("Nuevo Juego (F2)"), &Form1::nuevo_Click);
+    add_command(juego, QStringLiteral("Ranking ..."), &Form1::rank_Click);
     juego->addSeparator();
-    connect(juego->addAction(QStringLiteral("Salir")), &QAction::triggered, this, [this] { salir_Click(); });
+    add_command(juego, QStringLiteral("Salir"), &Form1::salir_Click);
     QMenu *ayuda = menuBar()->addMenu(QStringLiteral("Ayuda"));
-    connect(ayuda->addAction(QStringLiteral("Acerca de..")), &QAction::triggered, this, [this] { acerca_Click(); });
+    add_command(ayuda, QStringLiteral("Acerca de.."), &Form1::acerca_Click);
 
     // The client area below the menu bar.
     surface_ = new Surface(this);
@@ -124,10 +129,15 @@ void Form1::Form_Load() {
 
     mensaje_->print(QStringLiteral("Pulse F2 para iniciar un nuevo juego"));
 
-    frmrank_ = std::make_unique<ranking::frmrank>(parts_.table, parts_.store, &images);
+    frmrank_ = std::make_unique<ranking::frmrank>(rules_, &images.ranking);
     frmrank_->Form_Load();
 
     move(centred_on_screen(this));
+}
+
+void Form1::add_command(QMenu *menu, const QString &caption, void (Form1::*command)()) {
+    connect(menu->addAction(caption), &QAction::triggered, this,
+            [this, command] { rt::guarded([&] { (this->*command)(); }); });
 }
 
 QAction *Form1::menu_action(const QString &caption) const {
@@ -153,8 +163,10 @@ void Form1::acerca_Click() {
 void Form1::keyReleaseEvent(QKeyEvent *e) {
     // A key held down acts once, when it is finally released.
     if (e->isAutoRepeat()) return;
-    if (e->key() == Qt::Key_F10) game_.toggle_pause();
-    if (e->key() == Qt::Key_F2) game_.nuevo_juego();
+    rt::guarded([&] {
+        if (e->key() == Qt::Key_F10) game_.toggle_pause();
+        if (e->key() == Qt::Key_F2) game_.nuevo_juego();
+    });
 }
 
 void Form1::closeEvent(QCloseEvent *e) {
@@ -208,7 +220,7 @@ std::string Form1::input_box(std::string_view prompt, std::string_view title) {
     return dialog.textValue().toStdString();
 }
 
-std::int16_t Form1::fifth_score() const { return parts_.table.puntajes[4]; }
+std::int16_t Form1::fifth_score() const { return rules_.fifth_score(); }
 
 void Form1::update_ranking(std::int16_t actual, const std::string &nombre2) {
     frmrank_->actualizar(actual, QString::fromStdString(nombre2));

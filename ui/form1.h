@@ -8,12 +8,14 @@
 
 #include "game/game.h"
 #include "ranking/frmrank.h"
-#include "runtime/settings.h"
+#include "ranking/ranking.h"
+#include "runtime/qt/settings.h"
 #include "ui/pictures.h"
 #include "ui/sound.h"
-#include "ui/widgets.h"
+#include "widgets/widgets.h"
 
 class QAction;
+class QMenu;
 
 namespace ui {
 
@@ -28,7 +30,7 @@ struct Form1Parts {
     rt::SettingsStore &store;
     ranking::Module1 &table;
     SoundCues &cues;
-    LinkOpener &opener;
+    widgets::LinkOpener &opener;
     // Hands over the pictures, which may have been rendered meanwhile on
     // another thread; when empty, the load handler renders them itself.
     std::function<PictureImages()> pictures = {};
@@ -71,13 +73,13 @@ public:
 
     // For tests and the about window.
     game::Game &game() { return game_; }
-    PictureCell &img(long long i) { return *img_[i]; }
+    widgets::PictureCell &img(long long i) { return *img_[i]; }
     QLabel &lblpuntos() { return *lblpuntos_; }
     QLabel &lbltime() { return *lbltime_; }
     QLabel &lblpausa() { return *lblpausa_; }
-    LinkLabel &Label2() { return *label2_; }
-    StatusStrip &mensaje() { return *mensaje_; }
-    Surface &surface() { return *surface_; }
+    widgets::LinkLabel &Label2() { return *label2_; }
+    widgets::StatusStrip &mensaje() { return *mensaje_; }
+    widgets::Surface &surface() { return *surface_; }
     ranking::frmrank &ranking_window() { return *frmrank_; }
     const Form2 &pictures() const { return *form2_; }
     const QPixmap &back_picture() const { return *image1_->picture(); }
@@ -91,18 +93,22 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // A menu item that runs a command, guarded as every entry point is.
+    void add_command(QMenu *menu, const QString &caption, void (Form1::*command)());
+
     Form1Parts parts_;
     game::Game game_;
+    ranking::Ranking rules_;
     std::unique_ptr<Form2> form2_;
     std::unique_ptr<ranking::frmrank> frmrank_;
-    Surface *surface_ = nullptr;
-    rt::FixedArray<PictureCell *, game::kCells> img_;
-    PictureCell *image1_ = nullptr;
+    widgets::Surface *surface_ = nullptr;
+    rt::FixedArray<widgets::PictureCell *, game::kCells> img_;
+    widgets::PictureCell *image1_ = nullptr;
     QLabel *lblpuntos_ = nullptr;
     QLabel *lbltime_ = nullptr;
     QLabel *lblpausa_ = nullptr;
-    LinkLabel *label2_ = nullptr;
-    StatusStrip *mensaje_ = nullptr;
+    widgets::LinkLabel *label2_ = nullptr;
+    widgets::StatusStrip *mensaje_ = nullptr;
     std::string clock_text_;
 };
 

@@ -1,9 +1,13 @@
 #include "ui/form3.h"
 
-#include "ui/look.h"
-#include "ui/pictures.h"
+#include "widgets/look.h"
+#include "widgets/pictures.h"
 
 namespace ui {
+
+using namespace widgets;
+
+QString web_address() { return QStringLiteral(NIFO_WEB_ADDRESS); }
 
 QCursor hand_cursor() { return QCursor(render_picture(QStringLiteral(":/hand.svg"), 32, 1.0), 0, 0); }
 

@@ -3,15 +3,15 @@
 #include <QDialog>
 #include <QIcon>
 
-#include "ui/widgets.h"
+#include "widgets/widgets.h"
 
 namespace ui {
 
 // The about window: made afresh at each opening, shown modally.
 class Form3 : public QDialog {
 public:
-    Form3(LinkOpener &opener, const QIcon &main_icon);
-    LinkLabel &Label2() { return *label2_; }
+    Form3(widgets::LinkOpener &opener, const QIcon &main_icon);
+    widgets::LinkLabel &Label2() { return *label2_; }
     QLabel &Label1() { return *label1_; }
 
 protected:
@@ -20,8 +20,11 @@ protected:
 
 private:
     QLabel *label1_ = nullptr;
-    LinkLabel *label2_ = nullptr;
+    widgets::LinkLabel *label2_ = nullptr;
 };
+
+// The web address shown by both link labels, without a scheme (a build setting).
+QString web_address();
 
 // The open-hand pointer of the about window's link, hot spot at its top left.
 QCursor hand_cursor();

@@ -3,27 +3,21 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
-#include <QString>
 #include <array>
 #include <vector>
 
+#include "ranking/frmrank.h"
 #include "runtime/int16.h"
 
 namespace ui {
-
-// Renders one of the compiled-in SVG pictures at a logical size and device
-// pixel ratio.
-QImage render_image(const QString &resource, int logical_size, qreal dpr);
-QPixmap render_picture(const QString &resource, int logical_size, qreal dpr);
 
 // The main window's pictures as images: safe to render on a thread of their
 // own while the window is being built.
 struct PictureImages {
     std::array<QImage, 20> faces;
     QImage back;
-    std::vector<QImage> icon;          // the program's icon, in a few sizes
-    std::vector<QImage> ranking_icon;  // the ranking window's icon
-    QImage trophy;
+    std::vector<QImage> icon;  // the program's icon, in a few sizes
+    ranking::RankingPictures ranking;
 };
 PictureImages render_pictures(qreal dpr);
 
@@ -45,10 +39,5 @@ private:
 
 // The program's icon, also taken over by the about window.
 QIcon program_icon(const PictureImages &images);
-QIcon icon_of(const std::vector<QImage> &sizes);
-
-// The ranking window's pictures.
-QImage render_trophy(qreal dpr);
-std::vector<QImage> render_ranking_icon();
 
 }  // namespace ui

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/settings.h"
+#include "runtime/qt/settings.h"
 #include "runtime/text.h"
 
 using namespace std::chrono_literals;
@@ -393,7 +393,7 @@ TEST_F(Sound, ARevealIsHeardAndSilentWithoutItsFile) {
     QDir().mkpath(folder);
     ASSERT_TRUE(QFile::copy(NIFO_BIN, folder + "/nifo"));
     QFile::setPermissions(folder + "/nifo", QFile::ExeOwner | QFile::ReadOwner);
-    ASSERT_TRUE(QFile::copy(QString(NIFO_BIN).replace("/nifo", "/Sound005.wav"), folder + "/Sound005.wav"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NIFO_PAIR_CUE), folder + "/Sound005.wav"));
     const int peak = reveal_one((folder + "/nifo").toStdString());
     EXPECT_GE(peak, 0);
     EXPECT_LT(peak, 50);

@@ -44,9 +44,13 @@ TEST_F(GameTest, BeforeTheFirstGameClicksAndF10DoNothing) {
 
 TEST_F(GameTest, DealPlacesEveryPairTwiceAndRedrawsTakenCells) {
     // 0 -> cell 0; just below 1 -> cell 39; then cell 0 again, which is taken
-    // and must be drawn again, landing on cell 20.
+    // and must be drawn again, landing on cell 20. The other cells are then
+    // drawn in order, each by the middle of its fortieth of the range.
     const double below_one = std::nextafter(1.0, 0.0);
-    random = fakes::ScriptedRandom({0.0, below_one, 0.0, 0.0, 0.5});
+    std::vector<double> draws = {0.0, below_one, 0.0, 0.0, 0.5};
+    for (int cell = 1; cell < 39; ++cell)
+        if (cell != 20) draws.push_back((cell + 0.5) / 40);
+    random = fakes::ScriptedRandom(draws);
     g.nuevo_juego();
     EXPECT_EQ(g.valor[0], 0);
     EXPECT_EQ(g.valor[39], 0);

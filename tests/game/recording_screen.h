@@ -7,6 +7,7 @@
 
 #include "game/game.h"
 #include "support/fakes.h"
+#include "support/scripted_random.h"
 
 // Records what the game does to the window, as text events, and keeps the
 // state that the game reads back (clock caption, pause label).

@@ -1,14 +1,16 @@
+// The ranking's rules, with no window: loading with its mends, the update's
+// sort and cut, and the write to the store.
+#include "ranking/ranking.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
-#include <QTest>
 
-#include "ranking/frmrank.h"
-#include "runtime/settings.h"
-#include "support/qt_fakes.h"
-#include "ui/form1_fixture.h"
+#include "runtime/qt/settings.h"
+#include "support/memory_settings.h"
 
 namespace {
 
@@ -24,19 +26,22 @@ void PrintTo(const Row &r, std::ostream *os) { *os << r.name.toStdString() << " 
 struct RankingTest : ::testing::Test {
     ranking::Module1 table;
     fakes::MemorySettings store;
-    std::unique_ptr<ranking::frmrank> window;
+    std::unique_ptr<ranking::Ranking> rules;
 
     void load(const Rows &stored) {
         for (int i = 0; i < static_cast<int>(stored.size()); ++i) {
             store.values["rank/" + ranking::name_key(i)] = stored[i].name;
             store.values["rank/" + ranking::score_key(i)] = QString::number(stored[i].score);
         }
-        window = std::make_unique<ranking::frmrank>(table, store);
-        window->Form_Load();
+        load_store();
+    }
+    void load_store() {
+        rules = std::make_unique<ranking::Ranking>(table, store);
+        rules->load();
     }
     Rows shown() const {
         Rows rows;
-        for (int i = 0; i < 5; ++i) rows.push_back({window->nombre(i).text(), window->puntaje(i).text().toInt()});
+        for (int i = 0; i < 5; ++i) rows.push_back({rules->nombre(i), rules->puntaje(i).toInt()});
         return rows;
     }
     Rows stored() const {
@@ -87,7 +92,7 @@ TEST_F(RankingTest, UpdateSortsTheResultIn) {
         store = fakes::MemorySettings();
         load(c.before);
         store.writes.clear();
-        window->actualizar(static_cast<std::int16_t>(c.result.score), c.result.name);
+        rules->actualizar(static_cast<std::int16_t>(c.result.score), c.result.name);
         EXPECT_EQ(shown(), c.after);
         EXPECT_EQ(stored(), c.after);
         EXPECT_EQ((Row{table.nombres[5], table.puntajes[5]}), c.dropped);
@@ -100,12 +105,12 @@ TEST_F(RankingTest, UpdateSortsTheResultIn) {
 TEST_F(RankingTest, LongNamesAreCutOnScreenAndInTheStoreOnly) {
     load(kAtoE);
     const QString twenty = "ABCDEFGHIJKLMNOPQRST";
-    window->actualizar(600, twenty);
-    EXPECT_EQ(window->nombre(0).text(), "ABCDEFGHIJKLM");
+    rules->actualizar(600, twenty);
+    EXPECT_EQ(rules->nombre(0), "ABCDEFGHIJKLM");
     EXPECT_EQ(store.values["rank/nombre0"], "ABCDEFGHIJKLM");
     EXPECT_EQ(table.nombres[0], twenty);  // held whole
-    window->actualizar(550, "x");
-    EXPECT_EQ(window->nombre(0).text(), "ABCDEFGHIJKLM");
+    rules->actualizar(550, "x");
+    EXPECT_EQ(rules->nombre(0), "ABCDEFGHIJKLM");
     EXPECT_EQ(store.values["rank/nombre0"], "ABCDEFGHIJKLM");
 }
 
@@ -115,10 +120,9 @@ TEST_F(RankingTest, LoadingTakesWhatIsStoredAndDefaultsTheRest) {
                     {"rank/puntaje1", "12.5"},
                     {"rank/nombre3", "Sin puntaje"},
                     {"rank/puntaje4", "13.5"}};
-    window = std::make_unique<ranking::frmrank>(table, store);
-    window->Form_Load();
+    load_store();
     EXPECT_EQ(shown(), (Rows{{"Un nombre bastante largo", -7}, {"", 12}, {"", 0}, {"Sin puntaje", 0}, {"", 14}}));
-    EXPECT_EQ(window->puntaje(0).text(), "-7");
+    EXPECT_EQ(rules->puntaje(0), "-7");
     EXPECT_EQ(table.puntajes[5], 0);
     EXPECT_TRUE(table.nombres[5].isEmpty());
 }
@@ -130,39 +134,14 @@ TEST_F(RankingTest, UnreadableStoredScoresReadAsZero) {
         SCOPED_TRACE(bad);
         store = fakes::MemorySettings();
         store.values = {{"rank/nombre0", "X"}, {"rank/puntaje0", bad}, {"rank/puntaje1", "300"}};
-        window = std::make_unique<ranking::frmrank>(table, store);
-        window->Form_Load();
+        load_store();
         EXPECT_EQ(table.puntajes[0], 0);
-        EXPECT_EQ(window->puntaje(0).text(), "0");
+        EXPECT_EQ(rules->puntaje(0), "0");
         EXPECT_EQ(table.puntajes[1], 300);
-        window->actualizar(100, "N");
+        rules->actualizar(100, "N");
         EXPECT_EQ(store.values["rank/puntaje1"], "100");
         EXPECT_EQ(store.values["rank/puntaje2"], "0");
     }
-}
-
-TEST_F(RankingTest, EnterHidesEscapeDoesNotAndTheCloseBoxOnlyHides) {
-    load(kAtoE);
-    const int reads = static_cast<int>(store.reads.size());
-    bool escape_left_it_open = false;
-    fakes::ModalScript script({
-        [&](QWidget *w) {
-            QTest::keyClick(w, Qt::Key_Escape);
-            escape_left_it_open = w->isVisible();
-            QTest::keyClick(w, Qt::Key_Return);
-        },
-        [](QWidget *w) { w->close(); },
-    });
-    window->show_modal();
-    EXPECT_TRUE(escape_left_it_open);
-    EXPECT_TRUE(window->isHidden());
-    window->show_modal();  // the close box hides it; it stays loaded
-    EXPECT_TRUE(window->isHidden());
-    EXPECT_TRUE(script.done());
-    EXPECT_EQ(shown(), kAtoE);
-    EXPECT_EQ(store.reads.size(), reads);  // never read again
-    EXPECT_EQ(window->size(), QSize(303, 268));
-    EXPECT_EQ(window->windowTitle(), "Ranking");
 }
 
 // ---- a real settings file ----
@@ -179,9 +158,9 @@ TEST_F(RealStore, NamesSurviveARoundTripThroughTheFile) {
     {
         ranking::Module1 table;
         rt::IniSettingsStore store("nifo");
-        ranking::frmrank w(table, store);
-        w.Form_Load();
-        for (int i = 0; i < names.size(); ++i) w.actualizar(static_cast<std::int16_t>(1000 - 100 * i), names[i]);
+        ranking::Ranking rules(table, store);
+        rules.load();
+        for (int i = 0; i < names.size(); ++i) rules.actualizar(static_cast<std::int16_t>(1000 - 100 * i), names[i]);
     }
     // Read the file from disk in a folder of its own, past any cache.
     QTemporaryDir other;
@@ -190,11 +169,11 @@ TEST_F(RealStore, NamesSurviveARoundTripThroughTheFile) {
     qputenv("XDG_CONFIG_HOME", other.path().toUtf8());
     ranking::Module1 table;
     rt::IniSettingsStore store("nifo");
-    ranking::frmrank w(table, store);
-    w.Form_Load();
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(w.nombre(i).text(), names[i]);
-    EXPECT_EQ(w.nombre(4).text(), "abcdefghijkl");  // the emoji at the cut is left out whole
-    EXPECT_EQ(w.puntaje(4).text(), "600");
+    ranking::Ranking rules(table, store);
+    rules.load();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rules.nombre(i), names[i]);
+    EXPECT_EQ(rules.nombre(4), "abcdefghijkl");  // the emoji at the cut is left out whole
+    EXPECT_EQ(rules.puntaje(4), "600");
 }
 
 // Mend: a store that cannot be written used to end the program; the ranking
@@ -205,56 +184,19 @@ TEST_F(RealStore, AFailedWriteKeepsTheRankingAndRetries) {
     blocker.close();
     ranking::Module1 table;
     rt::IniSettingsStore store("nifo");
-    ranking::frmrank w(table, store);
-    w.Form_Load();
+    ranking::Ranking rules(table, store);
+    rules.load();
     testing::internal::CaptureStderr();
-    w.actualizar(500, "Ana");
+    rules.actualizar(500, "Ana");
     EXPECT_NE(testing::internal::GetCapturedStderr().find("no se pudo guardar"), std::string::npos);
-    EXPECT_EQ(w.nombre(0).text(), "Ana");
+    EXPECT_EQ(rules.nombre(0), "Ana");
     EXPECT_EQ(table.puntajes[0], 500);
 
     ASSERT_TRUE(QFile::remove(config.path() + "/nifo"));
-    w.actualizar(400, "Bea");
+    rules.actualizar(400, "Bea");
     QSettings check(ini(), QSettings::IniFormat);
     EXPECT_EQ(check.value("rank/nombre0").toString(), "Ana");
     EXPECT_EQ(check.value("rank/nombre1").toString(), "Bea");
-}
-
-// The end of a game against a real file: a total equal to the fifth score
-// only gets the message, and the file is not touched.
-TEST_F(RealStore, TotalEqualToTheFifthScoreLeavesTheFileAlone) {
-    {
-        QSettings seed(ini(), QSettings::IniFormat);
-        for (int i = 0; i < 5; ++i) {
-            seed.setValue("rank/" + ranking::name_key(i), QString("P%1").arg(i));
-            seed.setValue("rank/" + ranking::score_key(i), "8000");
-        }
-    }
-    QFile file(ini());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray before = file.readAll();
-    file.close();
-
-    fakes::FakeClock clock;
-    fakes::ScriptedRandom random;
-    fakes::Timers timers;
-    rt::IniSettingsStore store("nifo");
-    ranking::Module1 table;
-    fakes::RecordingCuePlayer player;
-    ui::SoundCues cues(player, "/x");
-    fakes::RecordingOpener opener;
-    ui::Form1 form({clock, random, timers.t1, timers.t2, timers.t3, store, table, cues, opener});
-    form.Form_Load();
-    form.show();
-    QTest::keyRelease(&form, Qt::Key_F2);
-    fakes::ModalScript script({accept_message, type_name("no")});
-    for (int p = 0; p < 20; ++p)
-        for (int i = 0; i < 40; ++i)
-            if (form.game().valor[i] == p) QTest::mouseClick(&form.img(i), Qt::LeftButton);
-    EXPECT_EQ(form.lblpuntos().text(), "8000");
-    EXPECT_EQ(script.seen, QStringList{"Nifo"});
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), before);
 }
 
 }  // namespace

@@ -1,19 +1,15 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 
 #include "runtime/datetime.h"
 #include "runtime/error.h"
 #include "runtime/int16.h"
 #include "runtime/random.h"
-#include "runtime/system.h"
 #include "runtime/text.h"
 #include "runtime/timer.h"
+#include "support/fakes.h"
 
 namespace {
 
@@ -110,18 +106,6 @@ TEST(NumberText, DecimalWithSignAndNoBlank) {
     EXPECT_EQ(rt::number_text(-32768), "-32768");
 }
 
-TEST(LeftPart, CutsWholeCharacters) {
-    EXPECT_EQ(rt::left_part(QStringLiteral("Iñaki"), 13), QStringLiteral("Iñaki"));
-    EXPECT_EQ(rt::left_part(QStringLiteral("abcdefghijklmnopqrst"), 13), QStringLiteral("abcdefghijklm"));
-    EXPECT_EQ(rt::left_part(QString(), 13), QString());
-    // An emoji straddling the cut is left out whole rather than split in two.
-    const QString name = QStringLiteral("abcdefghijkl") + QString::fromUtf8("\xF0\x9F\x98\x80") + "x";
-    const QString cut = rt::left_part(name, 13);
-    EXPECT_EQ(cut, QStringLiteral("abcdefghijkl"));
-    EXPECT_EQ(QString::fromUtf8(cut.toUtf8()), cut);
-    EXPECT_EQ(rt::left_part(name, 14), QStringLiteral("abcdefghijkl") + QString::fromUtf8("\xF0\x9F\x98\x80"));
-}
-
 TEST(Int16, CheckedArithmeticRaisesOverflow) {
     EXPECT_EQ(rt::add16(32000, 767), 32767);
     EXPECT_EQ(rt::mul16(4, 50), 200);
@@ -157,7 +141,7 @@ TEST(SystemRandom, StaysInTheUnitInterval) {
 }
 
 TEST(Timer, EnablingStartsAFreshIntervalAndTheFlagIsItsTruth) {
-    rt::ManualTimer t;
+    fakes::ManualTimer t;
     int ticks = 0;
     t.set_interval(500);
     t.set_handler([&] { ++ticks; });
@@ -178,27 +162,12 @@ TEST(Timer, EnablingStartsAFreshIntervalAndTheFlagIsItsTruth) {
     t.advance(100);
     EXPECT_EQ(ticks, 2);
     EXPECT_EQ(t.starts(), 2);
-}
-
-TEST(SingleInstance, SecondCopySeesTheFirstAndADeadOwnerDoesNotBlock) {
-    QTemporaryDir dir;
-    qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
-    {
-        rt::SingleInstance first;
-        EXPECT_FALSE(first.another_running());
-        rt::SingleInstance second;
-        EXPECT_TRUE(second.another_running());
-    }
-    // A lock left behind by a process that no longer exists.
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    waitpid(child, nullptr, 0);
-    QFile lock(dir.path() + "/nifo.lock");
-    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-    lock.write(QByteArray::number(child) + "\nnifo\n\n");
-    lock.close();
-    rt::SingleInstance after_crash;
-    EXPECT_FALSE(after_crash.another_running());
+    t.advance(300);
+    t.set_interval(200);  // a new interval on an enabled timer starts afresh
+    t.advance(199);
+    EXPECT_EQ(ticks, 2);
+    t.advance(1);
+    EXPECT_EQ(ticks, 3);
 }
 
 }  // namespace

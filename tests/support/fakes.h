@@ -1,11 +1,6 @@
 #pragma once
 
-#include <deque>
-#include <string>
-#include <vector>
-
 #include "runtime/datetime.h"
-#include "runtime/random.h"
 #include "runtime/timer.h"
 
 namespace fakes {
@@ -18,33 +13,37 @@ public:
     rt::DateTime t = 46'000.5;  // some afternoon in 2025
 };
 
-// Plays back scripted values, then a fixed fallback sequence.
-class ScriptedRandom final : public rt::Random {
+// A timer driven by hand: tests advance it or fire it directly.
+class ManualTimer final : public rt::Timer {
 public:
-    ScriptedRandom() = default;
-    explicit ScriptedRandom(std::vector<double> values) : values_(values.begin(), values.end()) {}
-    void reseed() override { ++reseeds; }
-    double next() override {
-        if (values_.empty()) {
-            // A simple deterministic walk, for tests that script nothing.
-            state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-            return static_cast<double>(state_ >> 11) * 0x1.0p-53;
+    // Fires the handler as an elapsed interval would.
+    void fire() { tick(); }
+    // Lets ms pass: the handler runs once for each full interval completed.
+    void advance(int ms) {
+        if (!enabled()) return;
+        elapsed_ += ms;
+        while (enabled() && interval() > 0 && elapsed_ >= interval()) {
+            elapsed_ -= interval();
+            fire();
         }
-        double v = values_.front();
-        values_.pop_front();
-        return v;
     }
-    void seed(unsigned long long s) { state_ = s; }
-    int reseeds = 0;
+    int starts() const { return starts_; }
+
+protected:
+    void start() override {
+        elapsed_ = 0;
+        ++starts_;
+    }
+    void stop() override {}
 
 private:
-    std::deque<double> values_;
-    unsigned long long state_ = 1;
+    int elapsed_ = 0;
+    int starts_ = 0;
 };
 
 // The three game timers, by hand.
 struct Timers {
-    rt::ManualTimer t1, t2, t3;
+    ManualTimer t1, t2, t3;
 };
 
 }  // namespace fakes

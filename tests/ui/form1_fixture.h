@@ -11,6 +11,7 @@
 #include "ranking/module1.h"
 #include "support/fakes.h"
 #include "support/qt_fakes.h"
+#include "support/scripted_random.h"
 #include "ui/form1.h"
 
 // A main window built from fakes, loaded as at start-up.

@@ -1,11 +1,13 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QSet>
+#include <cmath>
 #include <csignal>
 
 #include "form1_fixture.h"
 #include "runtime/error.h"
-#include "ui/app.h"
+#include "runtime/qt/timer.h"
+#include "support/wakeups.h"
 
 namespace {
 
@@ -215,29 +217,139 @@ TEST_F(Form1Test, SalirEndsTheEventLoopWithStatusZero) {
     EXPECT_EQ(status, 0);
 }
 
-// A run-time error raised in any handler is caught once, at the top: it is
-// shown in a message box captioned "Nifo" and the program ends.
-class Thrower : public QWidget {
-protected:
-    void keyReleaseEvent(QKeyEvent *) override { rt::raise_subscript_out_of_range(); }
+// With the real timers: once a game has ended the program sleeps, whether or
+// not the game was paused and resumed on the way; no timer wakes it.
+TEST(Idle, NoWakeUpsAfterAGameEnds) {
+    for (bool paused_on_the_way : {false, true}) {
+        SCOPED_TRACE(paused_on_the_way ? "paused and resumed" : "played straight");
+        fakes::FakeClock clock;
+        fakes::ScriptedRandom random;
+        rt::QtTimer t1, t2, t3;
+        fakes::MemorySettings store;
+        ranking::Module1 table;
+        fakes::RecordingCuePlayer player;
+        ui::SoundCues cues(player, "/x");
+        fakes::RecordingOpener opener;
+        ui::Form1 form({clock, random, t1, t2, t3, store, table, cues, opener});
+        form.Form_Load();
+        form.show();
+        QTest::keyRelease(&form, Qt::Key_F2);
+        if (paused_on_the_way) {
+            QTest::keyRelease(&form, Qt::Key_F10);
+            ASSERT_TRUE(fakes::process_until([&] { return form.lblpausa().isHidden(); }, 3000)) << "no blink";
+            QTest::keyRelease(&form, Qt::Key_F10);
+        }
+        // A failed turn first, so that the flip-back timer has run too.
+        for (int i = 1; i < 40; ++i)
+            if (form.game().valor[i] != form.game().valor[0]) {
+                QTest::mouseClick(&form.img(0), Qt::LeftButton);
+                QTest::mouseClick(&form.img(i), Qt::LeftButton);
+                break;
+            }
+        {
+            fakes::ModalScript script({accept_message, type_name("Ana"), press_aceptar});
+            for (int p = 0; p < 20; ++p)
+                for (int i = 0; i < 40; ++i)
+                    if (form.game().valor[i] == p) QTest::mouseClick(&form.img(i), Qt::LeftButton);
+        }
+        ASSERT_EQ(form.game().pares, 20);
+        fakes::TimerWakeups wakeups;
+        fakes::process_for(1700);  // two blinks, three clock ticks, one flip-back
+        EXPECT_EQ(wakeups.count, 0);
+    }
+}
+
+// A run-time error raised behind any entry point from the toolkit is caught
+// there: it is shown once in a message box captioned "Nifo" and the program
+// ends with status 1.
+struct EntryPoint {
+    const char *what;
+    std::function<void(Form1Fixture &)> provoke;
+    int error;
 };
 
-TEST(RunTimeError, EndsTheProgramWithItsMessage) {
-    EXPECT_EXIT(
-        {
-            Thrower w;
-            QTimer closer;
-            QObject::connect(&closer, &QTimer::timeout, [] {
-                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                    if (box->windowTitle() == "Nifo") std::fprintf(stderr, "box: %s\n", qPrintable(box->text()));
-                    box->accept();
-                }
-            });
-            closer.start(5);
-            QTest::keyRelease(&w, Qt::Key_A);
-            std::exit(0);  // not reached
-        },
-        ::testing::ExitedWithCode(1), "box: Error 9");
+void answer_the_error_box() {
+    auto *closer = new QTimer(qApp);
+    QObject::connect(closer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            std::fprintf(stderr, "box: %s: %s\n", qPrintable(box->windowTitle()), qPrintable(box->text()));
+            box->accept();
+        }
+    });
+    closer->start(5);
+}
+
+// Exactly one report, in the box and on stderr.
+class ReportedOnce : public ::testing::MatcherInterface<const std::string &> {
+public:
+    explicit ReportedOnce(int error) : box_("box: Nifo: Error " + std::to_string(error) + " ") {}
+    bool MatchAndExplain(const std::string &err, ::testing::MatchResultListener *) const override {
+        return count(err, box_) == 1 && count(err, "nifo: Error") == 1;
+    }
+    void DescribeTo(std::ostream *os) const override { *os << "reports \"" << box_ << "\" once"; }
+
+private:
+    static int count(const std::string &text, const std::string &what) {
+        int n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+    std::string box_;
+};
+
+::testing::Matcher<const std::string &> reported_once(int error) {
+    return ::testing::MakeMatcher(new ReportedOnce(error));
+}
+
+using RunTimeError = Form1Fixture;
+
+TEST_F(RunTimeError, AtEachEntryPointIsReportedOnceAndEndsTheProgram) {
+    const EntryPoint entries[] = {
+        {"key release",
+         [](Form1Fixture &f) {
+             f.random = fakes::ScriptedRandom({std::nan("")});  // a deal that cannot place a card
+             f.key(Qt::Key_F2);
+         },
+         rt::kOverflow},
+        {"menu command",
+         [](Form1Fixture &f) {
+             f.random = fakes::ScriptedRandom({std::nan("")});
+             f.form->menu_action("Nuevo Juego (F2)")->trigger();
+         },
+         rt::kOverflow},
+        {"cell click",
+         [](Form1Fixture &f) {
+             f.key(Qt::Key_F2);
+             f.g().puntos = 32700;  // the next pair overflows the score
+             auto [a, b] = f.cells_of(0);
+             f.click(a);
+             f.click(b);
+         },
+         rt::kOverflow},
+        {"timer tick",
+         [](Form1Fixture &f) {
+             static rt::QtTimer flip_back;
+             f.form = std::make_unique<ui::Form1>(ui::Form1Parts{f.clock, f.random, flip_back, f.timers.t2, f.timers.t3,
+                                                                 f.store, f.table, f.cues, f.opener});
+             f.form->Form_Load();
+             f.key(Qt::Key_F2);
+             f.click(f.cells_of(0).first);
+             f.click(f.cells_of(1).first);  // a failed turn: the flip-back timer runs
+             f.g().primera = 99;            // and will turn back a cell that does not exist
+         },
+         rt::kSubscriptOutOfRange},
+    };
+    for (const auto &entry : entries) {
+        SCOPED_TRACE(entry.what);
+        EXPECT_EXIT(
+            {
+                answer_the_error_box();
+                entry.provoke(*this);
+                fakes::process_for(5000);
+                std::exit(0);  // not reached
+            },
+            ::testing::ExitedWithCode(1), reported_once(entry.error));
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include "ui/app.h"
-#include "ui/look.h"
+#include "widgets/look.h"
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -9,8 +11,9 @@ int main(int argc, char **argv) {
     // Death tests run in a fresh copy of this program, not in a fork of a
     // process that already has threads.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ui::App app(argc, argv);
-    ui::install_font_substitutions();
+    QApplication app(argc, argv);
+    ui::install_error_report();
+    widgets::install_font_substitutions();
     // Windows come and go between tests; the last one closing must not leave
     // a quit pending that would end every later modal loop at once.
     QApplication::setQuitOnLastWindowClosed(false);

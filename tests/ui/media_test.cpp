@@ -85,8 +85,19 @@ TEST(BackgroundCuePlayer, CallerNeverWaitsForTheSound) {
 
 using LinkTest = Form1Fixture;
 
+// Counts the font changes of a widget: each write of the underline is one.
+struct FontWrites : QObject {
+    explicit FontWrites(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::FontChange) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 TEST_F(LinkTest, UnderlineFollowsTheMouseAndIsWrittenOnlyOnChange) {
-    ui::LinkLabel &link = form->Label2();
+    widgets::LinkLabel &link = form->Label2();
+    FontWrites writes(&link);
     auto move_to = [&](QWidget *w, QPoint p) { QTest::mouseMove(w, p); };
     const QPoint bare = form->surface().mapFrom(form.get(), form->surface().rect().center()) + QPoint(0, 150);
     ASSERT_EQ(form->surface().childAt(bare), nullptr);
@@ -95,7 +106,7 @@ TEST_F(LinkTest, UnderlineFollowsTheMouseAndIsWrittenOnlyOnChange) {
     move_to(&link, link.rect().center());
     EXPECT_TRUE(link.underlined());
     move_to(&link, link.rect().center() + QPoint(3, 0));  // already underlined: no write
-    EXPECT_EQ(link.underline_writes(), 1);
+    EXPECT_EQ(writes.count, 1);
 
     // Straight onto another control: stays underlined.
     for (QWidget *other : std::vector<QWidget *>{&form->img(20), &form->mensaje(), &form->lblpuntos()}) {
@@ -105,7 +116,7 @@ TEST_F(LinkTest, UnderlineFollowsTheMouseAndIsWrittenOnlyOnChange) {
     move_to(&form->surface(), bare);  // the window's bare surface: plain again
     EXPECT_FALSE(link.underlined());
     move_to(&form->surface(), bare + QPoint(5, 5));
-    EXPECT_EQ(link.underline_writes(), 2);
+    EXPECT_EQ(writes.count, 2);
 }
 
 TEST_F(LinkTest, ClickOpensTheLabelsAddressWithoutPausingTheGame) {

@@ -1,4 +1,4 @@
-#include "runtime/settings.h"
+#include "runtime/qt/settings.h"
 
 #include <QStandardPaths>
 #include <QStringList>

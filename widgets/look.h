@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace ui {
+namespace widgets {
 
 // Places and sizes are laid out in twips, 15 to a pixel.
 constexpr int px(int twips) { return twips / 15; }
@@ -40,4 +40,4 @@ inline const QColor kBlue{0, 0, 255};
 inline const QColor kRed{255, 0, 0};
 inline const QColor kYellow{255, 255, 0};
 
-}  // namespace ui
+}  // namespace widgets

@@ -1,4 +1,4 @@
-#include "runtime/system.h"
+#include "runtime/qt/system.h"
 
 #include <QCoreApplication>
 #include <QDir>

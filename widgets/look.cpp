@@ -1,4 +1,4 @@
-#include "ui/look.h"
+#include "widgets/look.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <cmath>
 
-namespace ui {
+namespace widgets {
 
 QFont face(const char *family, double points, bool bold) {
     QFont f{QString::fromLatin1(family)};
@@ -46,4 +46,4 @@ void warm_up_fonts() {
     QFontDatabase::families();
 }
 
-}  // namespace ui
+}  // namespace widgets

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-namespace ui {
+namespace widgets {
 
 // A picture control that draws the picture it refers to, filling itself. It
 // holds a reference only: giving it a picture copies and decodes nothing.
@@ -65,7 +65,6 @@ public:
     bool underlined() const { return font().underline(); }
     // Called by the window when the mouse moves over its bare surface.
     void mouse_over_window();
-    int underline_writes() const { return underline_writes_; }
 
 protected:
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -75,7 +74,6 @@ protected:
 private:
     void set_underlined(bool on);
     LinkOpener &opener_;
-    int underline_writes_ = 0;
     bool pressed_ = false;
 };
 
@@ -97,11 +95,8 @@ void set_colour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
 QLabel *make_label(QWidget *parent, const QString &text, QRect where, const QFont &font,
                    const QColor *colour = nullptr);
 
-// The web address shown by both link labels, without a scheme (a build setting).
-QString web_address();
-
 // Keeps a control's mouse moves to itself, as a control of its own would,
 // instead of passing them on to the surface below it.
 void keep_mouse_moves(QWidget *control);
 
-}  // namespace ui
+}  // namespace widgets

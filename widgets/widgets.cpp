@@ -1,13 +1,14 @@
-#include "ui/widgets.h"
+#include "widgets/widgets.h"
 
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
 
-#include "ui/look.h"
+#include "runtime/error.h"
+#include "widgets/look.h"
 
-namespace ui {
+namespace widgets {
 
 // ---- PictureCell ----
 
@@ -31,7 +32,7 @@ void PictureCell::mousePressEvent(QMouseEvent *e) { pressed_ = e->button() == Qt
 void PictureCell::mouseReleaseEvent(QMouseEvent *e) {
     const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
     pressed_ = false;
-    if (click && on_click) on_click();
+    if (click && on_click) rt::guarded(on_click);
 }
 
 // ---- StatusStrip ----
@@ -78,7 +79,6 @@ void LinkLabel::set_underlined(bool on) {
     QFont f = font();
     f.setUnderline(on);
     setFont(f);
-    ++underline_writes_;
 }
 
 void LinkLabel::mouse_over_window() {
@@ -94,7 +94,7 @@ void LinkLabel::mousePressEvent(QMouseEvent *e) { pressed_ = e->button() == Qt::
 void LinkLabel::mouseReleaseEvent(QMouseEvent *e) {
     const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
     pressed_ = false;
-    if (click) opener_.open(QStringLiteral("http://") + text());
+    if (click) rt::guarded([this] { opener_.open(QStringLiteral("http://") + text()); });
 }
 
 Surface::Surface(QWidget *parent) : QWidget(parent) { setMouseTracking(true); }
@@ -120,6 +120,4 @@ QLabel *make_label(QWidget *parent, const QString &text, QRect where, const QFon
     return label;
 }
 
-QString web_address() { return QStringLiteral(NIFO_WEB_ADDRESS); }
-
-}  // namespace ui
+}  // namespace widgets

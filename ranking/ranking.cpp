@@ -1,0 +1,53 @@
+#include "ranking/ranking.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "runtime/qt/text.h"
+#include "runtime/text.h"
+
+namespace ranking {
+
+namespace {
+QString score_text(std::int16_t n) { return QString::fromStdString(rt::number_text(n)); }
+}  // namespace
+
+void Ranking::load() {
+    for (int i = 0; i <= 4; ++i) {
+        table_.nombres[i] = store_.read(kSection, name_key(i), QString());
+        const QString stored = store_.read(kSection, score_key(i), QStringLiteral("0"));
+        // A score that cannot be read would stop every start from now on; it
+        // counts as the missing key's 0 instead, and the next update rewrites it.
+        table_.puntajes[i] = rt::try_text_to_int16(stored.toStdString()).value_or(0);
+        nombre_[i] = table_.nombres[i];
+        puntaje_[i] = score_text(table_.puntajes[i]);
+    }
+}
+
+void Ranking::actualizar(const std::int16_t &actual, const QString &nombre2) {
+    table_.nombres[5] = nombre2;
+    table_.puntajes[5] = actual;
+    for (int pass = 0; pass < 6; ++pass)
+        for (int j = 1; j <= 5; ++j)
+            if (table_.puntajes[j] > table_.puntajes[j - 1]) {
+                std::swap(table_.nombres[j], table_.nombres[j - 1]);
+                std::swap(table_.puntajes[j], table_.puntajes[j - 1]);
+            }
+    for (int i = 0; i <= 4; ++i) {
+        nombre_[i] = rt::left_part(table_.nombres[i], kShownNameLength);
+        puntaje_[i] = score_text(table_.puntajes[i]);
+    }
+    write();
+}
+
+void Ranking::write() {
+    for (int i = 0; i <= 4; ++i) {
+        store_.write(kSection, name_key(i), nombre_[i]);
+        store_.write(kSection, score_key(i), puntaje_[i]);
+    }
+    // A failed write keeps the ranking in memory; the next update writes all
+    // of it again.
+    if (!store_.commit()) std::fprintf(stderr, "nifo: no se pudo guardar el ranking\n");
+}
+
+}  // namespace ranking

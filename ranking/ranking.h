@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "ranking/module1.h"
+#include "runtime/qt/settings.h"
+
+namespace ranking {
+
+// The ranking's rules: reading the five rows from the store, sorting a result
+// in, and writing all five rows back. It also keeps the texts that each row
+// shows, since the store is written from what the window shows.
+class Ranking {
+public:
+    Ranking(Module1 &table, rt::SettingsStore &store) : table_(table), store_(store) {}
+
+    // Reads the five rows from the store into the table, in order.
+    void load();
+    // Sorts one result into the table, cuts the shown names and writes the store.
+    void actualizar(const std::int16_t &actual, const QString &nombre2);
+
+    // The texts of row i as the window shows them.
+    const QString &nombre(long long i) const { return nombre_[i]; }
+    const QString &puntaje(long long i) const { return puntaje_[i]; }
+    // The score a result must beat to enter the table.
+    std::int16_t fifth_score() const { return table_.puntajes[4]; }
+
+    static constexpr int kShownNameLength = 13;
+
+private:
+    void write();
+
+    Module1 &table_;
+    rt::SettingsStore &store_;
+    rt::FixedArray<QString, 5> nombre_;
+    rt::FixedArray<QString, 5> puntaje_;
+};
+
+}  // namespace ranking

@@ -1,0 +1,15 @@
+#include "runtime/qt/timer.h"
+
+#include "runtime/error.h"
+
+namespace rt {
+
+QtTimer::QtTimer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { guarded([this] { tick(); }); });
+}
+
+void QtTimer::start() { timer_.start(interval()); }
+
+void QtTimer::stop() { timer_.stop(); }
+
+}  // namespace rt

@@ -1,0 +1,31 @@
+#include "widgets/pictures.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace widgets {
+
+QImage render_image(const QString &resource, int logical_size, qreal dpr) {
+    const int device = qRound(logical_size * dpr);
+    QImage image(device, device, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(resource);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, device, device));
+    painter.end();
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+QPixmap render_picture(const QString &resource, int logical_size, qreal dpr) {
+    return QPixmap::fromImage(render_image(resource, logical_size, dpr));
+}
+
+QIcon icon_of(const std::vector<QImage> &sizes) {
+    QIcon icon;
+    for (const QImage &image : sizes) icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
+}
+
+}  // namespace widgets
