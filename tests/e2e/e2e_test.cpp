@@ -1,147 +1,48 @@
 // The built program itself, under an X server and a sound server that the
 // tests start on their own.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <QByteArray>
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QMap>
+#include <QSettings>
 #include <QTemporaryDir>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
-#include <mutex>
-#include <optional>
 #include <random>
-#include <string>
-#include <thread>
-#include <utility>
-#include <vector>
 
+#include "e2e/harness.h"
 #include "runtime/qt/settings.h"
 #include "runtime/text.h"
 
-using namespace std::chrono_literals;
+using namespace e2e;
 
 namespace {
-
-// ---- processes ----
-
-struct Child {
-    pid_t pid = -1;
-    Child() = default;
-    Child(Child &&o) noexcept : pid(std::exchange(o.pid, -1)) {}
-    Child &operator=(Child &&o) noexcept {
-        if (this != &o) {
-            kill_now();
-            pid = std::exchange(o.pid, -1);
-        }
-        return *this;
-    }
-    // Waits up to the given time; the exit status, or nothing if still running.
-    std::optional<int> wait_for(std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (std::chrono::steady_clock::now() > end) return std::nullopt;
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-    bool running() const { return pid > 0 && kill(pid, 0) == 0 && !zombie(); }
-    bool zombie() const {
-        QFile f(QString("/proc/%1/stat").arg(pid));
-        if (!f.open(QIODevice::ReadOnly)) return true;
-        const QByteArray s = f.readAll();
-        return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
-    }
-    void kill_now(int sig = SIGKILL) {
-        if (pid <= 0) return;
-        kill(pid, sig);
-        int status;
-        waitpid(pid, &status, 0);
-        pid = -1;
-    }
-    ~Child() { kill_now(); }
-};
-
-Child spawn(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
-            const char *out = "/dev/null") {
-    Child c;
-    c.pid = fork();
-    if (c.pid == 0) {
-        for (const auto &[k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-        const int fd = open(out, O_WRONLY | O_CREAT | O_APPEND, 0644);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        std::vector<char *> args;
-        for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return c;
-}
-
-// Runs a command to its end and returns what it printed.
-std::string run(const std::string &command) {
-    std::string out;
-    if (FILE *p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 // ---- the test's own X server and folders ----
 
 struct Desktop : ::testing::Test {
     QTemporaryDir home;
-    Child xvfb;
+    XServer xserver;
     std::string display;
-    std::map<std::string, std::string> env;
+    Env env;
+
+    std::string path(const char *name) const { return (home.path() + "/" + name).toStdString(); }
 
     void SetUp() override {
-        for (int n = 90 + getpid() % 400;; ++n) {
-            if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QString("/tmp/.X%1-lock").arg(n)))
-                continue;
-            display = std::string(":").append(std::to_string(n));
-            xvfb = spawn({"Xvfb", display, "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {},
-                         (home.path() + "/xvfb.log").toUtf8().constData());
-            for (int i = 0; i < 500 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)); ++i)
-                std::this_thread::sleep_for(10ms);
-            ASSERT_TRUE(xvfb.running()) << "Xvfb did not start on " << display << ": "
-                                        << run("cat " + home.path().toStdString() + "/xvfb.log");
-            break;
-        }
+        ASSERT_TRUE(xserver.start(path("xvfb.log"))) << xserver.error;
+        display = xserver.display;
         QDir(home.path()).mkpath("runtime");
         QDir(home.path()).mkpath("config");
-        chmod((home.path() + "/runtime").toUtf8().constData(), 0700);
+        chmod(path("runtime").c_str(), 0700);
         env = {{"DISPLAY", display},
-               {"XDG_RUNTIME_DIR", (home.path() + "/runtime").toStdString()},
-               {"XDG_CONFIG_HOME", (home.path() + "/config").toStdString()},
+               {"XDG_RUNTIME_DIR", path("runtime")},
+               {"XDG_CONFIG_HOME", path("config")},
                {"QT_QPA_PLATFORM", "xcb"},
                {"HOME", home.path().toStdString()}};
     }
 
     std::string x(const std::string &command) { return run("DISPLAY=" + display + " " + command + " 2>/dev/null"); }
 
-    Child start_game(const std::string &program = NIFO_BIN) {
-        return spawn({program}, env, (home.path() + "/nifo.log").toUtf8().constData());
-    }
+    Child start_game(const std::string &program = NIFO_BIN) { return spawn({program}, env, path("nifo.log")); }
     // Window ids with this exact title, waiting for the first one to show.
     std::vector<std::string> windows(const std::string &title, int seconds = 10) {
         std::vector<std::string> ids;
@@ -152,12 +53,20 @@ struct Desktop : ::testing::Test {
             if (nl > start) ids.push_back(out.substr(start, nl - start));
         return ids;
     }
+    // Waits until exactly n windows with this title show.
+    bool wait_windows(const std::string &title, size_t n, std::chrono::milliseconds limit = 10s) {
+        return wait_until([&] { return windows(title, 1).size() == n; }, limit);
+    }
+    bool wait_focus(const std::string &id) {
+        return wait_until([&] { return x("xdotool getwindowfocus -f") == id + "\n"; }, 5s);
+    }
     struct Geometry {
         int x = 0, y = 0, w = 0, h = 0;
     };
     Geometry geometry(const std::string &id) {
         Geometry g;
         const std::string out = x("xdotool getwindowgeometry --shell " + id);
+        if (out.find("X=") == std::string::npos) return g;
         std::sscanf(out.substr(out.find("X=")).c_str(), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &g.x, &g.y, &g.w, &g.h);
         return g;
     }
@@ -182,22 +91,35 @@ struct Desktop : ::testing::Test {
         x("xdotool windowfocus --sync " + id);
         x("xdotool key " + k);
     }
-    // Opens the "Juego" menu with the mouse, then picks an item by keys.
-    void juego_menu(const std::string &id, const std::string &k) {
-        const Geometry g = geometry(id);
-        x("xdotool mousemove " + std::to_string(g.x + 20) + " " + std::to_string(g.y + (g.h - 494) / 2) + " click 1");
-        std::this_thread::sleep_for(300ms);
-        x("xdotool key " + k);
-    }
+    // Opens the "Juego" menu by its access key, then picks an item by keys.
+    void juego_menu(const std::string &id, const std::string &k) { keys(id, "alt+j " + k); }
     // Raw RGB pixels of the whole screen.
     QByteArray screen() { return QByteArray::fromStdString(x("import -window root -depth 8 rgb:-")); }
     QByteArray window_pixels(const std::string &id) {
         return QByteArray::fromStdString(x("import -window " + id + " -depth 8 rgb:-"));
     }
+    // The window's pixels once two captures in a row agree.
+    QByteArray settled_pixels(const std::string &id, int expected_bytes) {
+        QByteArray last, now;
+        wait_until([&] {
+            now = window_pixels(id);
+            const bool settled = now.size() == expected_bytes && now == last;
+            last = now;
+            return settled;
+        });
+        return now;
+    }
     static QByteArray cell_pixels(const QByteArray &screen, const Geometry &g, int i) {
         auto [cx, cy] = cell_centre(g, i);
         QByteArray out;
         for (int y = cy - 20; y < cy + 20; ++y) out += screen.mid((y * 1024 + cx - 20) * 3, 40 * 3);
+        return out;
+    }
+    // The bottom strip of a main window, where the status text is printed.
+    QByteArray strip_pixels(const Geometry &g) {
+        const QByteArray shot = screen();
+        QByteArray out;
+        for (int y = g.y + g.h - 22; y < g.y + g.h - 2; ++y) out += shot.mid((y * 1024 + g.x) * 3, g.w * 3);
         return out;
     }
 };
@@ -213,10 +135,10 @@ TEST_F(Desktop, OneCopyPerUserAndAKilledCopyDoesNotBlockTheNext) {
     EXPECT_TRUE(first.running());
     EXPECT_EQ(windows("Nifo").size(), 1u);
 
-    first.kill_now(SIGKILL);
+    first.stop(SIGKILL);
+    ASSERT_TRUE(wait_windows("Nifo", 0)) << "the killed copy's window stays";
     Child third = start_game();
-    EXPECT_EQ(windows("Nifo").size(), 1u);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_windows("Nifo", 1)) << "a killed copy's lock blocks the next";
     EXPECT_TRUE(third.running());
 
     // "Salir" ends the program with status 0.
@@ -227,14 +149,17 @@ TEST_F(Desktop, OneCopyPerUserAndAKilledCopyDoesNotBlockTheNext) {
 // Plays a whole game with the mouse, learning the faces from the screen, and
 // enters the result; the next run shows the same ranking.
 TEST_F(Desktop, RankingWrittenByOneRunIsShownByTheNext) {
+    constexpr int kRankingBytes = 303 * 268 * 3;
     QByteArray shown_after_game;
     {
         Child game = start_game();
         const auto ids = windows("Nifo");
         ASSERT_EQ(ids.size(), 1u);
         const Geometry g = geometry(ids[0]);
+        const QByteArray strip_before = strip_pixels(g);
         keys(ids[0], "F2");
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(wait_until([&] { return strip_pixels(g) != strip_before; })) << "F2 printed nothing";
+        const QByteArray back = cell_pixels(screen(), g, 0);
 
         // Turn over two cells at a time and note their faces.
         QMap<QByteArray, std::vector<int>> faces;
@@ -242,9 +167,14 @@ TEST_F(Desktop, RankingWrittenByOneRunIsShownByTheNext) {
         for (int k = 0; k < 20; ++k) {
             click_cell(g, 2 * k);
             click_cell(g, 2 * k + 1);
-            std::this_thread::sleep_for(150ms);
-            const QByteArray shot = screen();
-            const QByteArray a = cell_pixels(shot, g, 2 * k), b = cell_pixels(shot, g, 2 * k + 1);
+            QByteArray shot, a, b;
+            ASSERT_TRUE(wait_until([&] {
+                shot = screen();
+                a = cell_pixels(shot, g, 2 * k);
+                b = cell_pixels(shot, g, 2 * k + 1);
+                return a != back && b != back;
+            })) << "cells "
+                << 2 * k << " and " << 2 * k + 1 << " did not turn over";
             faces[QCryptographicHash::hash(a, QCryptographicHash::Md5)].push_back(2 * k);
             faces[QCryptographicHash::hash(b, QCryptographicHash::Md5)].push_back(2 * k + 1);
             if (a == b) found[2 * k] = found[2 * k + 1] = true;
@@ -257,21 +187,24 @@ TEST_F(Desktop, RankingWrittenByOneRunIsShownByTheNext) {
             click_cell(g, cells[1]);
         }
         // The end of the game: the message, the name prompt, the ranking.
-        ASSERT_FALSE(windows("Nifo", 5).empty());
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(wait_windows("Nifo", 2)) << "no end-of-game message";
+        std::string message;
+        for (const auto &id : windows("Nifo"))
+            if (id != ids[0]) message = id;
+        ASSERT_TRUE(wait_focus(message));
         x("xdotool key Return");
         const auto prompt = windows("Nombre");
         ASSERT_EQ(prompt.size(), 1u);
-        x("xdotool windowactivate --sync " + prompt[0]);
+        ASSERT_TRUE(wait_focus(prompt[0]));
         x("xdotool type --delay 20 Ana");
         x("xdotool key Return");
         const auto ranking = windows("Ranking");
         ASSERT_EQ(ranking.size(), 1u);
-        std::this_thread::sleep_for(300ms);
-        shown_after_game = window_pixels(ranking[0]);
+        shown_after_game = settled_pixels(ranking[0], kRankingBytes);
+        ASSERT_TRUE(wait_focus(ranking[0]));
         x("xdotool key Return");
-        std::this_thread::sleep_for(200ms);
-        game.kill_now(SIGTERM);
+        ASSERT_TRUE(wait_windows("Ranking", 0));
+        game.stop(SIGTERM);
     }
     QSettings file(QString::fromStdString(env["XDG_CONFIG_HOME"]) + "/nifo/nifo.ini", QSettings::IniFormat);
     EXPECT_EQ(file.value("rank/nombre0").toString(), "Ana");
@@ -280,13 +213,11 @@ TEST_F(Desktop, RankingWrittenByOneRunIsShownByTheNext) {
     Child next = start_game();
     const auto ids = windows("Nifo");
     ASSERT_EQ(ids.size(), 1u);
-    juego_menu(ids[0], "Down Down Return");  // "Ranking ..."
+    juego_menu(ids[0], "Down Return");  // "Ranking ..."
     const auto ranking = windows("Ranking");
     ASSERT_EQ(ranking.size(), 1u);
-    std::this_thread::sleep_for(300ms);
-    const QByteArray shown_next_run = window_pixels(ranking[0]);
-    EXPECT_EQ(shown_next_run.size(), 303 * 268 * 3);
-    EXPECT_TRUE(shown_next_run == shown_after_game) << "the next run shows another table";
+    EXPECT_TRUE(wait_until([&] { return window_pixels(ranking[0]) == shown_after_game; }))
+        << "the next run shows another table";
 }
 
 // ---- a killed writer never leaves a torn ranking ----
@@ -297,7 +228,7 @@ TEST(RankingFile, SurvivesSigkillWhileBeingWritten) {
     for (int round = 0; round < 25; ++round) {
         Child writer = spawn({RANK_WRITER_BIN}, {{"XDG_CONFIG_HOME", config.path().toStdString()}});
         std::this_thread::sleep_for(std::chrono::milliseconds(30 + rng() % 120));
-        writer.kill_now(SIGKILL);
+        writer.stop(SIGKILL);
 
         // Load the file as the game does, from a copy in a fresh folder.
         QTemporaryDir check;
@@ -321,72 +252,35 @@ TEST(RankingFile, SurvivesSigkillWhileBeingWritten) {
 // ---- sound on a real sound server ----
 
 struct Sound : Desktop {
-    Child pulse;
-    std::thread drain;
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::vector<std::int16_t> samples;
+    SoundServer pulse;
 
     void SetUp() override {
         Desktop::SetUp();
-        const std::string runtime = env["XDG_RUNTIME_DIR"];
-        const std::string fifo = runtime + "/out.fifo";
-        pulse = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                       "--load=module-pipe-sink sink_name=pipe file=" + fifo +
-                           " format=s16le rate=22050 channels=1 use_system_clock_for_timing=yes",
-                       "--load=module-native-protocol-unix"},
-                      env, (home.path() + "/pulse.log").toUtf8().constData());
-        for (int i = 0; i < 500 && !QFile::exists(QString::fromStdString(fifo)); ++i) std::this_thread::sleep_for(10ms);
-        ASSERT_TRUE(QFile::exists(QString::fromStdString(fifo))) << "the sound server did not start";
-        // Drained from the server's start, so that it never stalls.
-        drain = std::thread([this, fifo] {
-            const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-            std::int16_t buf[4096];
-            while (!stop) {
-                const ssize_t n = read(fd, buf, sizeof buf);
-                if (n > 0) {
-                    std::lock_guard lock(mutex);
-                    samples.insert(samples.end(), buf, buf + n / 2);
-                } else {
-                    std::this_thread::sleep_for(5ms);
-                }
-            }
-            close(fd);
-        });
-        for (int i = 0; i < 500 && !QFile::exists(QString::fromStdString(runtime + "/pulse/native")); ++i)
-            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(pulse.start(env, path("pulse.log")))
+            << "the sound server did not start: " << read_file(path("pulse.log"));
     }
-    void TearDown() override {
-        stop = true;
-        if (drain.joinable()) drain.join();
-        pulse.kill_now(SIGTERM);
-    }
-    size_t mark() {
-        std::lock_guard lock(mutex);
-        return samples.size();
-    }
-    int loudest_since(size_t from) {
-        std::lock_guard lock(mutex);
-        int peak = 0;
-        for (size_t i = from; i < samples.size(); ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-        return peak;
-    }
-    // Starts a game and turns over one card; the loudest sample heard after it.
-    int reveal_one(const std::string &program) {
+    // Starts a game and turns over one card; the loudest sample heard within
+    // the time after it, stopping early once one is louder than enough.
+    int reveal_one(const std::string &program, int enough, std::chrono::milliseconds listen) {
         Child game = start_game(program);
         const auto ids = windows("Nifo");
         if (ids.size() != 1) return -1;
         keys(ids[0], "F2");
-        std::this_thread::sleep_for(1000ms);  // let the sound server settle
-        const size_t before = mark();
+        const size_t before = pulse.mark();
         click_cell(geometry(ids[0]), 0);
-        std::this_thread::sleep_for(1000ms);
-        return loudest_since(before);
+        int peak = 0;
+        wait_until(
+            [&] {
+                peak = pulse.loudest_since(before);
+                return peak > enough;
+            },
+            listen);
+        return peak;
     }
 };
 
 TEST_F(Sound, ARevealIsHeardAndSilentWithoutItsFile) {
-    EXPECT_GT(reveal_one(NIFO_BIN), 1000);
+    EXPECT_GT(reveal_one(NIFO_BIN, 1000, 10s), 1000);
 
     // The same program in a folder of its own without "turn.wav".
     const QString folder = home.path() + "/bare";
@@ -394,7 +288,8 @@ TEST_F(Sound, ARevealIsHeardAndSilentWithoutItsFile) {
     ASSERT_TRUE(QFile::copy(NIFO_BIN, folder + "/nifo"));
     QFile::setPermissions(folder + "/nifo", QFile::ExeOwner | QFile::ReadOwner);
     ASSERT_TRUE(QFile::copy(QStringLiteral(NIFO_PAIR_CUE), folder + "/Sound005.wav"));
-    const int peak = reveal_one((folder + "/nifo").toStdString());
+    // Silence is heard over a span in which the cue would have come.
+    const int peak = reveal_one((folder + "/nifo").toStdString(), 50, 1500ms);
     EXPECT_GE(peak, 0);
     EXPECT_LT(peak, 50);
 }
