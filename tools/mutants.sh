@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Applies one-line faults to a scratch copy of the tree, one at a time, and
+# reports which tests catch each and how soon. A fault that no test catches,
+# or that a test catches only by timing out, is a hole in the suite; the
+# script then exits with status 1.
+#   tools/mutants.sh [NAME...]     (every fault when none is named)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+git -C "$top" ls-files -z | (cd "$top" && xargs -0 cp --parents -t "$scratch")
+cd "$scratch"
+echo "building a scratch copy in $scratch ..." >&2
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNIFO_BENCH=OFF >/dev/null
+cmake --build build -j "$(nproc)" >/dev/null
+
+status=0
+printf '| fault | caught by | first failure after |\n|---|---|---|\n'
+
+# fault NAME FILE ORIGINAL FAULTY: the original text must stand in FILE once.
+fault() {
+  local name=$1 file=$2 old=$3 new=$4
+  if [ ${#selected[@]} -gt 0 ] && ! printf '%s\n' "${selected[@]}" | grep -qxF "$name"; then return; fi
+  cp "$file" "$file.orig"
+  if ! OLD=$old NEW=$new perl -0777 -pi -e '$n += s/\Q$ENV{OLD}\E/$ENV{NEW}/g; END { exit($n == 1 ? 0 : 1) }' "$file"; then
+    printf '| %s | not applied: the text does not stand once in %s | |\n' "$name" "$file"
+    mv "$file.orig" "$file"
+    status=1
+    return
+  fi
+  if ! cmake --build build -j "$(nproc)" >/dev/null 2>&1; then
+    printf '| %s | the build | |\n' "$name"
+  else
+    # Lines like " 3/12 Test  #3: ui_tests ........***Failed    0.51 sec"
+    local caught
+    caught=$(ctest --test-dir build 2>&1 | awk '/Test +#[0-9]+:/ && !/Passed/ {
+        for (i = 1; i <= NF; i++) if ($i ~ /^#[0-9]+:$/) n = $(i + 1);
+        print n, $(NF - 1), (/Timeout/ ? "time-out" : "") }' || true)
+    if [ -z "$caught" ]; then
+      printf '| %s | **nothing** | |\n' "$name"
+      status=1
+    else
+      local names first
+      names=$(printf '%s\n' "$caught" | awk '{printf "%s%s%s", sep, $1, ($3 ? " (time-out)" : ""); sep = ", "}')
+      first=$(printf '%s\n' "$caught" | awk '$3 == "" {print $2}' | sort -n | head -1)
+      printf '| %s | %s | %s |\n' "$name" "$names" "${first:+$first s}"
+      if printf '%s\n' "$caught" | grep -q time-out; then status=1; fi
+    fi
+  fi
+  mv "$file.orig" "$file"
+}
+
+selected=("$@")
+fault "multiplier floor" game/game.cpp \
+  'if (multiplicador[primera] > 1)' 'if (multiplicador[primera] >= 1)'
+fault "qualifying test" game/game.cpp \
+  'if (puntos > screen_.fifth_score())' 'if (puntos >= screen_.fifth_score())'
+fault "deal over 39 cells" game/game.cpp \
+  'random_.next() * kCells' 'random_.next() * (kCells - 1)'
+fault "unstable sort" ranking/ranking.cpp \
+  'if (table_.puntajes[j] > table_.puntajes[j - 1])' 'if (table_.puntajes[j] >= table_.puntajes[j - 1])'
+fault "whole name stored" ranking/ranking.cpp \
+  'nombre_[i] = rt::left_part(table_.nombres[i], kShownNameLength);' 'nombre_[i] = table_.nombres[i];'
+fault "timer stop does nothing" runtime/qt/timer.cpp \
+  'void QtTimer::stop() { timer_.stop(); }' 'void QtTimer::stop() {}'
+fault "halves away from zero" runtime/text.cpp \
+  'std::nearbyint(value)' 'std::round(value)'
+fault "array bound off by one" runtime/int16.h \
+  'if (i < 0 || i >= N)' 'if (i < 0 || i > N)'
+fault "click refused before the flip-back" game/game.cpp \
+  $'    if (Timer1) Timer1_Timer();\n    if (!habilitado || !tapada[Index]) return;' \
+  $'    if (!habilitado || !tapada[Index]) return;\n    if (Timer1) Timer1_Timer();'
+fault "time text truncated, not rounded" runtime/datetime.cpp \
+  'std::llround(day_part * kMsPerDay)' 'static_cast<long long>(day_part * kMsPerDay)'
+fault "pause leaves a failed turn up" game/game.cpp \
+  $'clock_.now() - inicio;\n        if (Timer1) Timer1_Timer();' 'clock_.now() - inicio;'
+fault "key release unguarded" ui/form1.cpp \
+  $'rt::guarded([&] {\n        if (e->key() == Qt::Key_F10)' $'([&] {\n        if (e->key() == Qt::Key_F10)'
+exit $status
