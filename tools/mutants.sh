@@ -25,6 +25,7 @@ fault() {
   if ! OLD=$old NEW=$new perl -0777 -pi -e '$n += s/\Q$ENV{OLD}\E/$ENV{NEW}/g; END { exit($n == 1 ? 0 : 1) }' "$file"; then
     printf '| %s | not applied: the text does not stand once in %s | |\n' "$name" "$file"
     mv "$file.orig" "$file"
+    touch "$file"
     status=1
     return
   fi
@@ -48,6 +49,7 @@ fault() {
     fi
   fi
   mv "$file.orig" "$file"
+  touch "$file"  # newer than the faulty build, so that the next build undoes it
 }
 
 selected=("$@")
