@@ -14,7 +14,7 @@ QString score_text(std::int16_t n) { return QString::fromStdString(rt::number_te
 
 void Ranking::load() {
     for (int i = 0; i <= 4; ++i) {
-        table_.nombres[i] = store_.read(kSection, name_key(i), QString());
+        table_.nombres[i] = rt::left_part(store_.read(kSection, name_key(i), QString()), kReadNameLength);
         const QString stored = store_.read(kSection, score_key(i), QStringLiteral("0"));
         // A score that cannot be read would stop every start from now on; it
         // counts as the missing key's 0 instead, and the next update rewrites it.

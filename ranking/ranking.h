@@ -27,6 +27,9 @@ public:
     std::int16_t fifth_score() const { return table_.puntajes[4]; }
 
     static constexpr int kShownNameLength = 13;
+    // Longer than any name the window can show: a longer stored name is cut
+    // to this when it is read, so that no file can fill the memory with names.
+    static constexpr int kReadNameLength = 64;
 
 private:
     void write();

@@ -2,52 +2,65 @@
 
 #include <canberra.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <type_traits>
 
 namespace ui {
 
 void play_cue(SoundBackend &backend, const Cue &cue) {
     backend.cancel();
-    if (!backend.play_file(cue.path) && cue.alert_fallback) backend.play_alert();
+    struct stat st {};
+    const bool regular = ::stat(cue.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if ((!regular || !backend.play_file(cue.path)) && cue.alert_fallback) backend.play_alert();
 }
 
 // ---- BackgroundCuePlayer ----
 
 BackgroundCuePlayer::BackgroundCuePlayer(std::unique_ptr<SoundBackend> (*make_backend)())
-    : make_backend_(make_backend), worker_([this] { run(); }) {}
+    : state_(std::make_shared<State>()), worker_(run, state_, make_backend) {}
 
 BackgroundCuePlayer::~BackgroundCuePlayer() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+    std::unique_lock lock(state_->mutex);
+    state_->stopping = true;
+    state_->wake.notify_one();
+    if (state_->wake.wait_for(lock, std::chrono::milliseconds(kStopWaitMs), [this] { return state_->finished; })) {
+        lock.unlock();
+        worker_.join();
+    } else {
+        lock.unlock();
+        worker_.detach();  // stuck in the sound library; the process ends without it
     }
-    wake_.notify_one();
-    worker_.join();
 }
 
 void BackgroundCuePlayer::play(Cue cue) {
     {
-        std::lock_guard lock(mutex_);
-        pending_ = std::move(cue);
+        std::lock_guard lock(state_->mutex);
+        state_->pending = std::move(cue);
     }
-    wake_.notify_one();
+    state_->wake.notify_one();
 }
 
-void BackgroundCuePlayer::run() {
-    std::unique_ptr<SoundBackend> backend;  // made on first use, off the UI thread
-    for (;;) {
-        Cue cue;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || pending_.has_value(); });
-            if (stopping_) return;
-            cue = std::move(*pending_);
-            pending_.reset();
+void BackgroundCuePlayer::run(std::shared_ptr<State> state, std::unique_ptr<SoundBackend> (*make_backend)()) {
+    {
+        std::unique_ptr<SoundBackend> backend;  // made on first use, off the UI thread
+        for (;;) {
+            Cue cue;
+            {
+                std::unique_lock lock(state->mutex);
+                state->wake.wait(lock, [&] { return state->stopping || state->pending.has_value(); });
+                if (state->stopping) break;
+                cue = std::move(*state->pending);
+                state->pending.reset();
+            }
+            if (!backend) backend = make_backend();
+            if (backend) play_cue(*backend, cue);
         }
-        if (!backend) backend = make_backend_();
-        if (backend) play_cue(*backend, cue);
     }
+    std::lock_guard lock(state->mutex);
+    state->finished = true;
+    state->wake.notify_all();
 }
 
 // ---- libcanberra ----

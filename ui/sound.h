@@ -29,7 +29,9 @@ public:
     virtual void cancel() = 0;
 };
 
-// Cuts off the cue still playing, then starts the new one or its fallback.
+// Cuts off the cue still playing, then starts the new one or its fallback. A
+// path that is not a regular file (a FIFO, a folder) counts as missing and is
+// never handed to the backend, which could block reading it.
 void play_cue(SoundBackend &backend, const Cue &cue);
 
 // Hands cues to a backend.
@@ -41,20 +43,28 @@ public:
 
 // Plays cues on a worker thread of its own, so a click never waits for the
 // sound library, the sound server or the disk. A cue that the worker has not
-// started yet is replaced by a newer one.
+// started yet is replaced by a newer one. Its end waits for the worker only a
+// short while: a worker stuck in a stalled sound server is left behind, so the
+// program's exit never waits on sound.
 class BackgroundCuePlayer final : public CuePlayer {
 public:
     explicit BackgroundCuePlayer(std::unique_ptr<SoundBackend> (*make_backend)());
     ~BackgroundCuePlayer() override;
     void play(Cue cue) override;
 
+    static constexpr int kStopWaitMs = 250;
+
 private:
-    void run();
-    std::unique_ptr<SoundBackend> (*make_backend_)();
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::optional<Cue> pending_;
-    bool stopping_ = false;
+    // Shared with the worker, which may outlive the player.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::optional<Cue> pending;
+        bool stopping = false;
+        bool finished = false;
+    };
+    static void run(std::shared_ptr<State> state, std::unique_ptr<SoundBackend> (*make_backend)());
+    std::shared_ptr<State> state_;
     std::thread worker_;
 };
 

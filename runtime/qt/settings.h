@@ -1,7 +1,9 @@
 #pragma once
 
-#include <QSettings>
 #include <QString>
+#include <vector>
+
+#include "runtime/qt/ini.h"
 
 namespace rt {
 
@@ -16,19 +18,30 @@ public:
     virtual bool commit() = 0;
 };
 
-// An INI file under the user's config folder ($XDG_CONFIG_HOME/nifo/<application>.ini).
-// The file is replaced whole through a temporary file and a rename, so a crash
-// leaves either the old contents or the new ones.
+// An INI file under the user's config folder ($XDG_CONFIG_HOME/nifo/<application>.ini),
+// in the format QSettings reads.
+// - Reading takes every well-formed key, whatever else the file holds, and
+//   reads only a regular file of at most 1 MiB; anything else reads as empty.
+// - Writing replaces the file whole or not at all: the new text is written to
+//   a temporary file and flushed to the disk before it is renamed over the old
+//   one, and the rename happens only when every step succeeded.
+// - No wait is unbounded: the file's lock is given up after two seconds.
 class IniSettingsStore final : public SettingsStore {
 public:
     explicit IniSettingsStore(const QString &application);
     QString read(const QString &section, const QString &key, const QString &fallback) override;
     void write(const QString &section, const QString &key, const QString &text) override;
     bool commit() override;
-    QString file_name() const { return settings_.fileName(); }
+    const QString &file_name() const { return path_; }
+
+    static constexpr qint64 kMaxFileSize = 1 << 20;
+    static constexpr int kLockWaitMs = 2000;
 
 private:
-    QSettings settings_;
+    void load();
+    bool loaded_ = false;
+    QString path_;
+    std::vector<ini::Entry> entries_;
 };
 
 }  // namespace rt

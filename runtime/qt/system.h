@@ -1,24 +1,35 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
-#include <memory>
 
 namespace rt {
 
 // The folder of the running program, without a trailing separator.
 QString program_folder();
 
-// One running copy per user. The lock lives in the user's runtime folder; a
-// lock left by a copy that was killed is recognised by its dead process.
+// One running copy per user. The lock is an advisory lock (flock) on a file in
+// a folder that only the user can enter: the user's runtime folder, or else
+// "nifo" under the user's cache folder, made with mode 0700; never a shared
+// folder. The system releases the lock when its holder ends however it ends,
+// so only a live copy blocks: what a lock file holds, how old it is, or which
+// host it names decides nothing.
 class SingleInstance {
 public:
     explicit SingleInstance(const QString &lock_name = QStringLiteral("nifo.lock"));
+    ~SingleInstance();
+    SingleInstance(const SingleInstance &) = delete;
+    SingleInstance &operator=(const SingleInstance &) = delete;
     // True when another copy already runs.
     bool another_running() const { return another_; }
+    // Where the lock file is.
+    const QString &lock_path() const { return path_; }
+
+    // The user's own folder for the lock, made if need be.
+    static QString lock_folder();
 
 private:
-    std::unique_ptr<QLockFile> lock_;
+    QString path_;
+    int fd_ = -1;
     bool another_ = false;
 };
 

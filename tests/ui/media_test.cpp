@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -40,9 +43,19 @@ TEST(SoundCues, MissingFilesFallBackAsEachCueShould) {
 
     cues.play_turn_cue();  // missing turn cue: silence
     cues.play_pair_cue();  // missing pair cue: the desktop's alert sound
-    EXPECT_EQ(backend.log, (Log{"cancel", "missing", "cancel", "missing", "alert"}));
+    EXPECT_EQ(backend.log, (Log{"cancel", "cancel", "alert"}));
+
+    // Something in a cue's place that is no file is never handed to the sound
+    // library, which would block reading it: it counts as missing.
+    for (const char *name : {"/turn.wav", "/Sound005.wav"})
+        ASSERT_EQ(mkfifo(QFile::encodeName(folder.path() + name).constData(), 0600), 0);
+    backend.log.clear();
+    cues.play_turn_cue();
+    cues.play_pair_cue();
+    EXPECT_EQ(backend.log, (Log{"cancel", "cancel", "alert"}));
 
     for (const char *name : {"/turn.wav", "/Sound005.wav"}) {
+        QFile::remove(folder.path() + name);
         QFile f(folder.path() + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -59,7 +72,8 @@ public:
     static inline std::atomic<int> played{0};
     static inline std::atomic<bool> release{false};
     bool play_file(const std::string &) override {
-        while (!release) std::this_thread::yield();
+        // Bounded: a player that never lets go fails the test instead of hanging it.
+        for (int i = 0; i < 5000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ++played;
         return true;
     }
@@ -73,12 +87,29 @@ TEST(BackgroundCuePlayer, CallerNeverWaitsForTheSound) {
     {
         ui::BackgroundCuePlayer player(
             []() -> std::unique_ptr<ui::SoundBackend> { return std::make_unique<SlowBackend>(); });
-        for (int i = 0; i < 100; ++i) player.play({"/x/turn.wav", false});  // returns while the backend is stuck
+        for (int i = 0; i < 100; ++i)
+            player.play({NIFO_CUES_DIR "/turn.wav", false});  // returns while the backend is stuck
         SlowBackend::release = true;
         for (int i = 0; i < 5000 && SlowBackend::played == 0; ++i) QTest::qWait(1);
     }
     EXPECT_GE(SlowBackend::played.load(), 1);
     EXPECT_LE(SlowBackend::played.load(), 2);  // waiting cues were replaced by the newest
+}
+
+// A sound server that has stopped answering keeps the worker in the sound
+// library; the player's end, and with it the program's exit, does not wait.
+TEST(BackgroundCuePlayer, AStuckBackendDoesNotHoldTheEnd) {
+    SlowBackend::played = 0;
+    SlowBackend::release = false;
+    QElapsedTimer ending;
+    {
+        ui::BackgroundCuePlayer player(
+            []() -> std::unique_ptr<ui::SoundBackend> { return std::make_unique<SlowBackend>(); });
+        player.play({NIFO_CUES_DIR "/turn.wav", false});
+        ending.start();
+    }
+    EXPECT_LT(ending.elapsed(), 1000);
+    SlowBackend::release = true;  // lets the left-behind worker finish
 }
 
 // ---- link labels ----

@@ -1,0 +1,198 @@
+#include "runtime/qt/ini.h"
+
+#include <QStringList>
+#include <QStringView>
+
+namespace rt::ini {
+
+namespace {
+
+QString decode_text(const QByteArray &bytes) {
+    auto starts = [&](const char *bom, int n) { return bytes.size() >= n && bytes.startsWith(QByteArray(bom, n)); };
+    if (starts("\xEF\xBB\xBF", 3)) return QString::fromUtf8(bytes.mid(3));
+    if (starts("\xFF\xFE", 2) || (bytes.size() >= 2 && bytes[0] != 0 && bytes[1] == 0)) {
+        const QByteArray body = starts("\xFF\xFE", 2) ? bytes.mid(2) : bytes;
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(body.constData()), body.size() / 2);
+    }
+    if (starts("\xFE\xFF", 2)) {
+        QByteArray swapped = bytes.mid(2);
+        for (qsizetype i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(swapped.constData()), swapped.size() / 2);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+bool is_hex(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+}  // namespace
+
+std::optional<QString> decode_value(const QString &raw) {
+    QStringList pieces;
+    QString piece, pending_blank;
+    bool quoted = false, listed = false, started = false;
+    auto add = [&](QChar c) {
+        piece += pending_blank;
+        pending_blank.clear();
+        piece += c;
+        started = true;
+    };
+    const qsizetype n = raw.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = raw[i];
+        if (c == u'"') {
+            quoted = !quoted;
+            piece += pending_blank;
+            pending_blank.clear();
+            started = true;
+        } else if (c == u'\\') {
+            if (++i >= n) return std::nullopt;  // a stray backslash at the line's end
+            const QChar e = raw[i];
+            switch (e.unicode()) {
+                case 'a':
+                    add(QChar(7));
+                    break;
+                case 'b':
+                    add(QChar(8));
+                    break;
+                case 'f':
+                    add(QChar(12));
+                    break;
+                case 'n':
+                    add(QChar(10));
+                    break;
+                case 'r':
+                    add(QChar(13));
+                    break;
+                case 't':
+                    add(QChar(9));
+                    break;
+                case 'v':
+                    add(QChar(11));
+                    break;
+                case '"':
+                case '\'':
+                case '?':
+                case '\\':
+                    add(e);
+                    break;
+                case 'x': {
+                    // As many hex digits as follow, as QSettings reads them.
+                    unsigned v = 0;
+                    qsizetype j = i + 1;
+                    for (; j < n && is_hex(raw[j]); ++j)
+                        v = (v << 4 | static_cast<unsigned>(QStringView(raw).mid(j, 1).toUInt(nullptr, 16))) & 0xFFFF;
+                    if (j == i + 1) return std::nullopt;
+                    add(QChar(static_cast<char16_t>(v)));
+                    i = j - 1;
+                    break;
+                }
+                default:
+                    if (e >= u'0' && e <= u'7') {
+                        unsigned v = 0;
+                        qsizetype j = i;
+                        for (; j < n && raw[j] >= u'0' && raw[j] <= u'7'; ++j)
+                            v = (v << 3 | (raw[j].unicode() - u'0')) & 0xFFFF;
+                        add(QChar(static_cast<char16_t>(v)));
+                        i = j - 1;
+                    }
+                    // Any other escaped character is dropped, as QSettings does.
+                    break;
+            }
+        } else if (!quoted && c == u';') {
+            break;  // a comment
+        } else if (!quoted && c == u',') {
+            pieces.append(piece);
+            piece.clear();
+            pending_blank.clear();
+            started = false;
+            listed = true;
+        } else if (!quoted && c.isSpace()) {
+            if (started) pending_blank += c;
+        } else {
+            add(c);
+        }
+    }
+    if (quoted) return std::nullopt;  // an open quote
+    pieces.append(piece);
+    QString text = listed ? pieces.join(u',') : pieces.first();
+    if (text.startsWith(u'@')) {
+        if (text.startsWith(u"@@")) return text.mid(1);
+        if (text.startsWith(u"@String(") && text.endsWith(u')')) return text.mid(8, text.size() - 9);
+        return std::nullopt;  // a value of another kind
+    }
+    return text;
+}
+
+QString encode_value(const QString &text) {
+    QString body = text.startsWith(u'@') ? QStringLiteral("@") + text : text;
+    bool quote = !body.isEmpty() && (body.front().isSpace() || body.back().isSpace());
+    QString out;
+    for (QChar c : body) {
+        switch (c.unicode()) {
+            case '\\':
+                out += QLatin1String("\\\\");
+                break;
+            case '"':
+                out += QLatin1String("\\\"");
+                break;
+            case '\n':
+                out += QLatin1String("\\n");
+                break;
+            case '\r':
+                out += QLatin1String("\\r");
+                break;
+            case '\t':
+                out += QLatin1String("\\t");
+                break;
+            default:
+                if (c == u',' || c == u';' || c == u'=' || c == u'#' || c == u'[' || c == u']') quote = true;
+                out += c;
+        }
+    }
+    return quote ? QStringLiteral("\"") + out + QStringLiteral("\"") : out;
+}
+
+std::vector<Entry> parse(const QByteArray &bytes) {
+    std::vector<Entry> entries;
+    QString section;
+    bool in_section = false;
+    const QString text = decode_text(bytes);
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r') ++end;
+        const QString line = text.mid(start, end - start).trimmed();
+        start = end + 1;
+        if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++start;
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
+        if (line.startsWith(u'[')) {
+            if (!line.endsWith(u']') || line.size() < 3) continue;
+            section = line.mid(1, line.size() - 2).trimmed();
+            in_section = !section.isEmpty();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!in_section || eq <= 0) continue;
+        const QString key = line.left(eq).trimmed();
+        const QString raw = line.mid(eq + 1).trimmed();
+        if (key.isEmpty() || !decode_value(raw)) continue;
+        entries.push_back({section, key, raw});
+    }
+    return entries;
+}
+
+QByteArray serialize(const std::vector<Entry> &entries) {
+    QStringList sections;
+    for (const Entry &e : entries)
+        if (!sections.contains(e.section)) sections.append(e.section);
+    QString out;
+    for (const QString &section : sections) {
+        if (!out.isEmpty()) out += u'\n';
+        out += QLatin1Char('[') + section + QLatin1String("]\n");
+        for (const Entry &e : entries)
+            if (e.section == section) out += e.key + QLatin1Char('=') + e.raw_value + QLatin1Char('\n');
+    }
+    return out.toUtf8();
+}
+
+}  // namespace rt::ini

@@ -1,0 +1,146 @@
+// The settings store on real files: what it salvages from a damaged file, and
+// that QSettings and the store read each other's files exactly.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "runtime/qt/ini.h"
+#include "runtime/qt/settings.h"
+
+namespace {
+
+struct StoreFile : ::testing::Test {
+    QTemporaryDir config;
+    void SetUp() override {
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        QDir().mkpath(config.path() + "/nifo");
+    }
+    QString ini() const { return config.path() + "/nifo/nifo.ini"; }
+    void put(const QByteArray &bytes) {
+        QFile f(ini());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QByteArray bytes() const {
+        QFile f(ini());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+// The ten keys of a full table, as a file holds them.
+QByteArray ten_keys(const char *eol = "\n") {
+    QByteArray out;
+    for (int i = 0; i < 5; ++i)
+        out += "nombre" + QByteArray::number(i) + "=Jugador " + QByteArray::number(i) + eol + "puntaje" +
+               QByteArray::number(i) + "=" + QByteArray::number(5000 - i) + eol;
+    return out;
+}
+
+QByteArray utf16le_with_bom(const QByteArray &utf8) {
+    const QString text = QString::fromUtf8(utf8);
+    QByteArray out("\xFF\xFE", 2);
+    out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return out;
+}
+
+// Each of these once made the whole ranking read as empty, and the next
+// update then wrote only the new row.
+TEST_F(StoreFile, ADamagedFileKeepsEveryWellFormedRankKey) {
+    const QByteArray junk(4096, 'x');
+    struct Case {
+        const char *what;
+        QByteArray file;
+    } cases[] = {
+        {"an open quote", "[rank]\nk=\"abc\n" + ten_keys()},
+        {"a stray backslash at a line's end", "[rank]\nk=abc\\\n" + ten_keys()},
+        {"4 KB of junk before the section", junk + "\n[rank]\n" + ten_keys()},
+        {"keys outside any section", "suelto=1\notro=\"2\"\n[rank]\n" + ten_keys()},
+        {"other sections around it", "[otra]\na=1\n[rank]\n" + ten_keys() + "[mas]\nb=2\n"},
+        {"a byte-order mark and CRLF line ends", "\xEF\xBB\xBF[rank]\r\n" + ten_keys("\r\n")},
+        {"UTF-16 with a byte-order mark", utf16le_with_bom("[rank]\n" + ten_keys())},
+        {"a value of another kind", "[rank]\nk=@ByteArray(xyz)\n" + ten_keys()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        put(c.file);
+        {
+            rt::IniSettingsStore store("nifo");
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_EQ(store.read("rank", QString("nombre%1").arg(i), "-"), QString("Jugador %1").arg(i));
+                EXPECT_EQ(store.read("rank", QString("puntaje%1").arg(i), "-"), QString::number(5000 - i));
+            }
+            // The next write succeeds, says nothing, and leaves a clean file
+            // that keeps every entry that was read.
+            store.write("rank", "puntaje4", "4999");
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(store.commit());
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        }
+        QSettings check(ini(), QSettings::IniFormat);
+        EXPECT_EQ(check.status(), QSettings::NoError);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(check.value(QString("rank/nombre%1").arg(i)), QString("Jugador %1").arg(i));
+        EXPECT_EQ(check.value("rank/puntaje4"), "4999");
+    }
+}
+
+// Names a player may type, and what older versions left in the file: the
+// store and QSettings read each other's writing back exactly.
+TEST_F(StoreFile, QSettingsAndTheStoreReadEachOthersFiles) {
+    const QStringList names = {"Ana",          "a=b [c] ;d", "línea\nnueva",  "José, \"Pepe\"",
+                               "  espacios  ", "tab\tx",     "back\\slash\\", "#almohadilla",
+                               "@arroba",      "@@dos",      "@String(x)",    "ctrl\x01z",
+                               "Iñaki 😀",      "",           "x\\x41B"};
+    {
+        rt::IniSettingsStore store("nifo");
+        for (int i = 0; i < names.size(); ++i) store.write("rank", QString("k%1").arg(i), names[i]);
+        ASSERT_TRUE(store.commit());
+    }
+    {
+        QSettings qt(ini(), QSettings::IniFormat);
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ(qt.value(QString("rank/k%1").arg(i)).toString(), names[i]) << i;
+    }
+    QFile::remove(ini());
+    {
+        QSettings qt(ini(), QSettings::IniFormat);
+        for (int i = 0; i < names.size(); ++i) qt.setValue(QString("rank/k%1").arg(i), names[i]);
+    }
+    rt::IniSettingsStore store("nifo");
+    for (int i = 0; i < names.size(); ++i) EXPECT_EQ(store.read("rank", QString("k%1").arg(i), "-"), names[i]) << i;
+}
+
+TEST_F(StoreFile, SomethingElseInThePlaceOfTheFileReadsAsEmpty) {
+    struct Case {
+        const char *what;
+        std::function<void(const QString &)> make;
+    } cases[] = {
+        {"a FIFO", [](const QString &p) { ASSERT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0); }},
+        {"a folder", [](const QString &p) { ASSERT_TRUE(QDir().mkpath(p)); }},
+        {"a link to /dev/zero", [](const QString &p) { ASSERT_TRUE(QFile::link("/dev/zero", p)); }},
+        {"more than 1 MiB",
+         [](const QString &p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("[rank]\nnombre0=" + QByteArray(rt::IniSettingsStore::kMaxFileSize, 'n') + "\n");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(config.path() + "/nifo").removeRecursively();
+        QDir().mkpath(config.path() + "/nifo");
+        c.make(ini());
+        rt::IniSettingsStore store("nifo");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(store.read("rank", "nombre0", "vacío"), "vacío");
+        EXPECT_EQ(store.read("rank", "puntaje0", "0"), "0");
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("se empieza con un ranking vacío"), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+    }
+}
+
+}  // namespace
