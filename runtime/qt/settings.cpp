@@ -1,12 +1,13 @@
 #include "runtime/qt/settings.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstdio>
@@ -64,36 +65,50 @@ bool write_all(int fd, const QByteArray &bytes) {
     return true;
 }
 
+// Takes the folder's advisory lock, waiting at most the given time. The
+// system drops it when its holder ends, however it ends, so no lock is ever
+// left behind. A file system without such locks is written unlocked: only one
+// copy of the game runs anyway.
+bool lock_folder(int dir, int wait_ms) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (::flock(dir, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return true;
+        if (waited.hasExpired(wait_ms)) return false;
+        ::usleep(20'000);
+    }
+}
+
 // Replaces the file with the bytes, whole or not at all.
 bool replace_file(const QString &path, const QByteArray &bytes) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) return false;
-    // Another program that writes the file through QSettings takes this lock too.
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(IniSettingsStore::kLockWaitMs)) return false;
-
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    if (!lock_folder(dir, IniSettingsStore::kLockWaitMs)) {
+        ::close(dir);
+        return false;
+    }
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temporary =
         QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".new"));
     // A file left here by a copy that was killed while writing is overwritten.
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    struct stat old {};
-    const mode_t mode = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0600;
-    bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
-    if (!ok) {
-        ::unlink(temporary.constData());
-        return false;
+    bool ok = fd >= 0;
+    if (ok) {
+        struct stat old {};
+        const mode_t mode = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0600;
+        ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+        if (!ok) ::unlink(temporary.constData());
     }
     // The rename itself reaches the disk with the folder.
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    if (ok) ::fsync(dir);
+    ::close(dir);  // and the lock goes with it
+    return ok;
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ public:
 // - Writing replaces the file whole or not at all: the new text is written to
 //   a temporary file and flushed to the disk before it is renamed over the old
 //   one, and the rename happens only when every step succeeded.
-// - No wait is unbounded: the file's lock is given up after two seconds.
+// - Writers take the folder's lock, and give up after two seconds: no wait is
+//   unbounded.
 class IniSettingsStore final : public SettingsStore {
 public:
     explicit IniSettingsStore(const QString &application);

@@ -1,0 +1,127 @@
+#pragma once
+// A desktop of the test's own: an X server, private folders for the runtime
+// files and the settings, and the game started on it.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+#include "e2e/harness.h"
+
+namespace e2e {
+
+// ---- the test's own X server and folders ----
+
+struct Desktop : ::testing::Test {
+    QTemporaryDir home;
+    XServer xserver;
+    std::string display;
+    Env env;
+
+    std::string path(const char *name) const { return (home.path() + "/" + name).toStdString(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(xserver.start(path("xvfb.log"))) << xserver.error;
+        display = xserver.display;
+        QDir(home.path()).mkpath("runtime");
+        QDir(home.path()).mkpath("config");
+        chmod(path("runtime").c_str(), 0700);
+        env = {{"DISPLAY", display},
+               {"XDG_RUNTIME_DIR", path("runtime")},
+               {"XDG_CONFIG_HOME", path("config")},
+               {"QT_QPA_PLATFORM", "xcb"},
+               {"HOME", home.path().toStdString()}};
+    }
+
+    std::string x(const std::string &command) { return run("DISPLAY=" + display + " " + command + " 2>/dev/null"); }
+
+    Child start_game(const std::string &program = NIFO_BIN) { return spawn({program}, env, path("nifo.log")); }
+    // Window ids with this exact title, waiting for the first one to show.
+    std::vector<std::string> windows(const std::string &title, int seconds = 10) {
+        std::vector<std::string> ids;
+        const std::string out =
+            x("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '^" + title + "$'");
+        size_t start = 0;
+        for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
+            if (nl > start) ids.push_back(out.substr(start, nl - start));
+        return ids;
+    }
+    // How many windows with this exact title show now.
+    size_t count_windows(const std::string &title) {
+        const std::string out = x("xdotool search --onlyvisible --name '^" + title + "$'");
+        return static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
+    }
+    // Waits until exactly n windows with this title show.
+    bool wait_windows(const std::string &title, size_t n, std::chrono::milliseconds limit = 10s) {
+        return wait_until([&] { return count_windows(title) == n; }, limit);
+    }
+    bool wait_focus(const std::string &id) {
+        return wait_until([&] { return x("xdotool getwindowfocus -f") == id + "\n"; }, 5s);
+    }
+    struct Geometry {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    Geometry geometry(const std::string &id) {
+        Geometry g;
+        const std::string out = x("xdotool getwindowgeometry --shell " + id);
+        if (out.find("X=") == std::string::npos) return g;
+        std::sscanf(out.substr(out.find("X=")).c_str(), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &g.x, &g.y, &g.w, &g.h);
+        return g;
+    }
+    // Screen position of the centre of cell i of a main window.
+    static std::pair<int, int> cell_centre(const Geometry &g, int i) {
+        static const int grid[5][8] = {{0, 1, 2, 3, 4, 25, 34, 39},
+                                       {5, 6, 7, 8, 9, 26, 33, 38},
+                                       {10, 11, 12, 13, 14, 27, 32, 37},
+                                       {15, 16, 17, 18, 19, 28, 31, 36},
+                                       {20, 21, 22, 23, 24, 29, 30, 35}};
+        const int client_top = g.y + g.h - 494;  // below the menu bar
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 8; ++c)
+                if (grid[r][c] == i) return {g.x + 16 + 80 * c + 28, client_top + 32 + 80 * r + 28};
+        return {0, 0};
+    }
+    void click_cell(const Geometry &g, int i) {
+        auto [cx, cy] = cell_centre(g, i);
+        x("xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
+    }
+    void keys(const std::string &id, const std::string &k) {
+        x("xdotool windowfocus --sync " + id);
+        x("xdotool key " + k);
+    }
+    // Opens the "Juego" menu by its access key, then picks an item by keys.
+    void juego_menu(const std::string &id, const std::string &k) { keys(id, "alt+j " + k); }
+    // Raw RGB pixels of the whole screen.
+    QByteArray screen() { return QByteArray::fromStdString(x("import -window root -depth 8 rgb:-")); }
+    QByteArray window_pixels(const std::string &id) {
+        return QByteArray::fromStdString(x("import -window " + id + " -depth 8 rgb:-"));
+    }
+    // The window's pixels once two captures in a row agree.
+    QByteArray settled_pixels(const std::string &id, int expected_bytes) {
+        QByteArray last, now;
+        wait_until([&] {
+            now = window_pixels(id);
+            const bool settled = now.size() == expected_bytes && now == last;
+            last = now;
+            return settled;
+        });
+        return now;
+    }
+    static QByteArray cell_pixels(const QByteArray &screen, const Geometry &g, int i) {
+        auto [cx, cy] = cell_centre(g, i);
+        QByteArray out;
+        for (int y = cy - 20; y < cy + 20; ++y) out += screen.mid((y * 1024 + cx - 20) * 3, 40 * 3);
+        return out;
+    }
+    // The bottom strip of a main window, where the status text is printed.
+    QByteArray strip_pixels(const Geometry &g) {
+        const QByteArray shot = screen();
+        QByteArray out;
+        for (int y = g.y + g.h - 22; y < g.y + g.h - 2; ++y) out += shot.mid((y * 1024 + g.x) * 3, g.w * 3);
+        return out;
+    }
+};
+
+}  // namespace e2e

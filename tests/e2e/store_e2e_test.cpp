@@ -1,0 +1,272 @@
+// The ranking's store and the single-copy lock against what a full disk, a
+// damaged or planted file, a killed writer and a hurried double start do.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <iostream>
+#include <random>
+
+#include "e2e/desktop.h"
+#include "runtime/qt/settings.h"
+#include "runtime/text.h"
+
+using namespace e2e;
+
+namespace {
+
+QByteArray file_bytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The five rows of a ranking file as the game loads them, or nothing when
+// any row is missing or unreadable.
+std::optional<std::vector<std::pair<QString, int>>> complete_table(const QString &ini) {
+    QTemporaryDir config;
+    QDir().mkpath(config.path() + "/nifo");
+    if (!QFile::copy(ini, config.path() + "/nifo/nifo.ini")) return std::nullopt;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    rt::IniSettingsStore store("nifo");
+    std::vector<std::pair<QString, int>> rows;
+    for (int i = 0; i < 5; ++i) {
+        const QString name = store.read("rank", QString("nombre%1").arg(i), "<missing>");
+        const auto score = rt::try_text_to_int16(store.read("rank", QString("puntaje%1").arg(i), "").toStdString());
+        if (name == "<missing>" || !score) return std::nullopt;
+        rows.emplace_back(name, *score);
+    }
+    qputenv("XDG_CONFIG_HOME", saved);
+    return rows;
+}
+
+// ---- writes on a small disk of the test's own ----
+
+// Each case runs in a private mount namespace with a 64 KiB tmpfs as the
+// config folder, so nothing is left mounted whatever happens to the test.
+struct SmallDisk : ::testing::Test {
+    QTemporaryDir work;
+    std::string p(const char *name) const { return (work.path() + "/" + name).toStdString(); }
+
+    // A ranking file written by the game's own store, optionally with a large
+    // section of something else that a rewrite must keep.
+    QByteArray make_old_file(bool large) {
+        const QString config = work.path() + "/seed";
+        QDir().mkpath(config);
+        for (int i = 0; i < 5; ++i)
+            run("XDG_CONFIG_HOME='" + config.toStdString() + "' '" RANK_WRITER_BIN "' --once " +
+                std::to_string(5000 + 100 * i) + " Antes" + std::to_string(i));
+        QByteArray bytes = file_bytes(config + "/nifo/nifo.ini");
+        if (large) {
+            bytes += "\n[otros]\n";
+            for (int k = 0; k < 150; ++k) bytes += "clave" + QByteArray::number(k) + "=" + QByteArray(60, 'v') + "\n";
+        }
+        QFile f(QString::fromStdString(p("old.ini")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return bytes;
+    }
+
+    struct Outcome {
+        QByteArray after;
+        std::string said;
+        std::string left;  // what the folder holds afterwards
+    };
+    Outcome write_on_small_disk(const std::string &setup) {
+        QDir().mkpath(work.path() + "/disk");
+        QDir().mkpath(work.path() + "/out");
+        const std::string script = R"SH(set -e
+D=$1; OUT=$2
+mount -t tmpfs -o size=64k,mode=0755 tmpfs "$D"
+mkdir -p "$D/nifo"
+cp "$3" "$D/nifo/nifo.ini"
+fill() { # leaves $1 blocks free
+  n=$(( $(stat -f -c %a "$D") - $1 ))
+  [ "$n" -le 0 ] || dd if=/dev/zero of="$D/fill" bs="$(stat -f -c %S "$D")" count="$n" status=none 2>/dev/null || true
+}
+)SH" + setup + R"SH(
+XDG_CONFIG_HOME="$D" "$4" --once 7000 Zoe 2> "$OUT/said" || true
+cp "$D/nifo/nifo.ini" "$OUT/after" 2>/dev/null || : > "$OUT/after"
+ls -A "$D/nifo" > "$OUT/left"
+)SH";
+        QFile s(QString::fromStdString(p("case.sh")));
+        EXPECT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write(QByteArray::fromStdString(script));
+        s.close();
+        QFile::remove(QString::fromStdString(p("out/after")));
+        const std::string rc = run("unshare -m --propagation private sh '" + p("case.sh") + "' '" + p("disk") + "' '" +
+                                   p("out") + "' '" + p("old.ini") + "' '" RANK_WRITER_BIN "'; echo $?");
+        EXPECT_EQ(rc, "0\n") << "the case could not be set up (a tmpfs needs root): " << read_file(p("out/said"));
+        return {file_bytes(QString::fromStdString(p("out/after"))), read_file(p("out/said")), read_file(p("out/left"))};
+    }
+};
+
+TEST_F(SmallDisk, AWriteReplacesTheFileWholeOrNotAtAll) {
+    struct Case {
+        const char *what;
+        bool large_old_file;
+        std::string setup;
+        bool must_fail;
+    } cases[] = {
+        {"room enough", false, "", false},  // and it must succeed: checked below
+        {"exactly one free block", false, "fill 1", false},
+        {"a disk that fills during the write", true, "fill 2", false},
+        {"a read-only disk", false, "mount -o remount,ro \"$D\"", true},
+        {"a folder named nifo.ini.lock", false, "mkdir \"$D/nifo/nifo.ini.lock\"", false},
+        {"the store's lock held by another process", false, "exec 9<\"$D/nifo\"; flock -x 9", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = make_old_file(c.large_old_file);
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome out = write_on_small_disk(c.setup);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the write waited too long";
+        const bool failed = out.said.find("no se pudo guardar el ranking") != std::string::npos;
+        if (failed) {
+            EXPECT_TRUE(out.after == before) << "a failed write changed the file";
+        } else {
+            EXPECT_EQ(out.said, "") << "a successful write said something";
+            const auto rows = complete_table(QString::fromStdString(p("out/after")));
+            ASSERT_TRUE(rows.has_value()) << "a torn file:\n" << out.after.toStdString();
+            EXPECT_EQ((*rows)[0], std::make_pair(QString("Zoe"), 7000));
+            if (c.large_old_file) {
+                EXPECT_TRUE(out.after.contains("clave149="));
+            }
+        }
+        if (c.must_fail) {
+            EXPECT_TRUE(failed);
+        }
+        EXPECT_EQ(out.left.find(".nifo.ini.new"), std::string::npos) << "a temporary file was left: " << out.left;
+        if (std::string(c.what) == "room enough") {
+            EXPECT_FALSE(failed) << out.said;
+        }
+        std::cout << "[ case ] " << c.what << ": " << (failed ? "failed, old file intact" : "written whole")
+                  << std::endl;
+    }
+}
+
+// ---- a writer killed at random moments ----
+
+TEST(KilledWriter, NeverLeavesATornOrLostRankingNorStrayFiles) {
+    QTemporaryDir config;
+    const QString ini = config.path() + "/nifo/nifo.ini";
+    std::mt19937 rng(7);
+    int kills = 0, torn = 0, lost = 0;
+    bool written = false;
+    for (; kills < 200; ++kills) {
+        Child writer = spawn({RANK_WRITER_BIN}, {{"XDG_CONFIG_HOME", config.path().toStdString()}});
+        std::this_thread::sleep_for(std::chrono::microseconds(5'000 + rng() % 40'000));  // a random moment
+        writer.stop(SIGKILL);
+        if (!QFile::exists(ini)) {
+            lost += written;  // once written, it must always be there
+            continue;
+        }
+        written = true;
+        const auto rows = complete_table(ini);
+        if (!rows) {
+            ++torn;
+            continue;
+        }
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_TRUE((*rows)[i].first.startsWith("Jugadora")) << (*rows)[i].first.toStdString();
+            if (i > 0) {
+                EXPECT_LE((*rows)[i].second, (*rows)[i - 1].second);
+            }
+        }
+    }
+    std::cout << "[ figures ] kills " << kills << ", torn " << torn << ", lost " << lost << std::endl;
+    EXPECT_TRUE(written);
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(lost, 0);
+    // The next write leaves nothing behind but the file.
+    run("XDG_CONFIG_HOME='" + config.path().toStdString() + "' '" RANK_WRITER_BIN "' --once 1 Fin");
+    EXPECT_EQ(QDir(config.path() + "/nifo").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"nifo.ini"});
+}
+
+// ---- the real game with something odd in the store's place ----
+
+std::int64_t peak_kib(pid_t pid) {
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const auto at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::stoll(status.substr(at + 6));
+}
+
+TEST_F(Desktop, OddStoreFilesStartQuicklyAndSmall) {
+    const QString folder = QString::fromStdString(env["XDG_CONFIG_HOME"]) + "/nifo";
+    const QString ini = folder + "/nifo.ini";
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { mkfifo(QFile::encodeName(ini).constData(), 0600); }},
+        {"a folder", [&] { QDir().mkpath(ini); }},
+        {"/dev/zero", [&] { QFile::link("/dev/zero", ini); }},
+        {"50 MB of junk",
+         [&] {
+             QFile f(ini);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             const QByteArray junk(1 << 20, 'j');
+             for (int i = 0; i < 50; ++i) f.write(junk);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        c.make();
+        const auto start = std::chrono::steady_clock::now();
+        Child game = start_game();
+        EXPECT_TRUE(wait_until([&] { return !x("xdotool search --onlyvisible --name '^Nifo$'").empty(); }, 5s));
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_LT(took.count(), 1000) << "the window took " << took.count() << " ms";
+        const std::int64_t peak = peak_kib(game.pid);
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, 64 * 1024) << "peak memory " << peak << " KiB";
+        std::cout << "[ case ] " << c.what << ": window after " << took.count() << " ms, peak " << peak / 1024 << " MiB"
+                  << std::endl;
+        game.stop(SIGTERM);
+    }
+}
+
+// ---- the single-copy lock ----
+
+TEST_F(Desktop, OnlyALiveCopyBlocksAndTwoAtOnceGiveOneWindow) {
+    // A lock of every kind planted in the shared folder by someone else, and
+    // no runtime folder: the lock goes in the user's own folder instead.
+    const QString shared = home.path() + "/shared";
+    QDir().mkpath(shared + "/nifo.lock");
+    QFile::link("/etc/passwd", shared + "/nifo");
+    Env no_runtime = env;
+    no_runtime.erase("XDG_RUNTIME_DIR");
+    no_runtime["TMPDIR"] = shared.toStdString();
+    no_runtime["XDG_CACHE_HOME"] = path("cache");
+    {
+        Child first = spawn({NIFO_BIN}, no_runtime, path("nifo.log"));
+        ASSERT_TRUE(wait_windows("Nifo", 1)) << "a planted lock kept the game from starting";
+        // A live copy blocks however old its lock file is.
+        run("touch -d '2 hours ago' '" + path("cache") + "/nifo/nifo.lock'");
+        Child second = spawn({NIFO_BIN}, no_runtime, path("nifo.log"));
+        EXPECT_EQ(second.wait_for(5s), std::optional<int>(0));
+        EXPECT_TRUE(first.running());
+        first.stop(SIGTERM);
+        ASSERT_TRUE(wait_windows("Nifo", 0));
+    }
+    // Two copies started together: exactly one window, every time.
+    int one_window = 0;
+    for (int round = 0; round < 50; ++round) {
+        Child a = start_game(), b = start_game();
+        const bool one_ended = wait_until([&] { return !a.running() || !b.running(); }, 5s);
+        const bool shown = wait_windows("Nifo", 1, 5s);
+        one_window += one_ended && shown && (a.running() != b.running());
+        a.stop(SIGTERM);
+        b.stop(SIGTERM);
+        ASSERT_TRUE(wait_windows("Nifo", 0)) << "round " << round;
+    }
+    EXPECT_EQ(one_window, 50);
+}
+
+}  // namespace
