@@ -7,10 +7,10 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 WERROR := $(if $(CI),ON,OFF)
 
 BUILD_PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 \
-  libgl-dev libxcb1-dev libxcb-damage0-dev libcanberra-dev libgtest-dev libbenchmark-dev
+  libgl-dev libxcb1-dev libxcb-damage0-dev libxcb-xkb-dev libcanberra-dev libgtest-dev libbenchmark-dev
 RUN_PACKAGES := libcanberra0 libcanberra-pulse sound-theme-freedesktop fonts-liberation2 fonts-comic-neue \
-  fonts-lato fonts-roboto-unhinted
-TEST_PACKAGES := xvfb xauth xdotool pulseaudio imagemagick util-linux mount
+  fonts-lato fonts-roboto-unhinted qt6-translations-l10n qt6-wayland
+TEST_PACKAGES := xvfb xauth xdotool x11-xserver-utils pulseaudio imagemagick util-linux mount
 
 .PHONY: run test build deps-build deps-run deps-test bench install clean
 

@@ -9,6 +9,7 @@
 #include "runtime/random.h"
 #include "ui/app.h"
 #include "ui/form1.h"
+#include "ui/keyboard.h"
 #include "ui/sound.h"
 #include "widgets/look.h"
 
@@ -22,6 +23,10 @@ int main(int argc, char **argv) {
 
     QApplication app(argc, argv);
     ui::install_error_report();
+    ui::install_translations();
+    ui::make_key_repeat_detectable();
+    ui::HeldKeyFilter held_keys;
+    app.installEventFilter(&held_keys);
     QGuiApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QStringLiteral("nifo"));
     widgets::install_font_substitutions();

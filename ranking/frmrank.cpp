@@ -23,7 +23,8 @@ RankingPictures render_ranking_pictures(qreal dpr) {
     return out;
 }
 
-frmrank::frmrank(Ranking &rules, const RankingPictures *pictures) : rules_(rules) {
+frmrank::frmrank(Ranking &rules, const RankingPictures *pictures, QWidget *parent) : QDialog(parent), rules_(rules) {
+    setPalette(widgets::game_palette());
     setWindowTitle(QStringLiteral("Ranking"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -34,8 +35,9 @@ frmrank::frmrank(Ranking &rules, const RankingPictures *pictures) : rules_(rules
 
     const QFont header = face("MS Sans Serif", 12, true);
     make_label(this, QStringLiteral("Nombre"), twips_rect(960, 240, 1575, 255), header)->setAlignment(Qt::AlignCenter);
+    // Taller than "Nombre", so it sits at the top rather than in the middle.
     make_label(this, QStringLiteral("Puntaje"), twips_rect(2880, 240, 1455, 375), header)
-        ->setAlignment(Qt::AlignCenter);
+        ->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     auto *trophy = new QLabel(this);
     trophy->setGeometry(twips_rect(360, 600, 480, 480));

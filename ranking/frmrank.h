@@ -22,7 +22,7 @@ RankingPictures render_ranking_pictures(qreal dpr);
 class frmrank : public QDialog {
 public:
     // The pictures may come ready-made; otherwise the window draws its own.
-    explicit frmrank(Ranking &rules, const RankingPictures *pictures = nullptr);
+    explicit frmrank(Ranking &rules, const RankingPictures *pictures = nullptr, QWidget *parent = nullptr);
 
     // Reads the five rows from the store and shows them.
     void Form_Load();

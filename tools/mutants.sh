@@ -77,5 +77,6 @@ fault "time text truncated, not rounded" runtime/datetime.cpp \
 fault "pause leaves a failed turn up" game/game.cpp \
   $'clock_.now() - inicio;\n        if (Timer1) Timer1_Timer();' 'clock_.now() - inicio;'
 fault "key release unguarded" ui/form1.cpp \
-  $'rt::guarded([&] {\n        if (e->key() == Qt::Key_F10)' $'([&] {\n        if (e->key() == Qt::Key_F10)'
+  $'    rt::guarded([&] {\n        if (e->key() == Qt::Key_F10) game_.toggle_pause();\n        if (e->key() == Qt::Key_F2) game_.nuevo_juego();\n    });' \
+  $'    [&] {\n        if (e->key() == Qt::Key_F10) game_.toggle_pause();\n        if (e->key() == Qt::Key_F2) game_.nuevo_juego();\n    }();'
 exit $status

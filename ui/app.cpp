@@ -1,7 +1,11 @@
 #include "ui/app.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,5 +32,13 @@ void report_and_end(const rt::RuntimeError &error) {
 }
 
 void install_error_report() { rt::set_error_report(report_and_end); }
+
+void install_translations() {
+    static QTranslator qt_texts;  // lives as long as the program
+    // The file is mapped, not parsed: this costs the start next to nothing.
+    if (qt_texts.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qt_texts);
+}
 
 }  // namespace ui

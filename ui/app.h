@@ -12,4 +12,9 @@ namespace ui {
 // error. Needs the application object.
 void install_error_report();
 
+// Qt's own texts (standard buttons, the text field's menu) in Spanish, from
+// Qt's translations; the game's texts are Spanish already. Needs the
+// application object.
+void install_translations();
+
 }  // namespace ui

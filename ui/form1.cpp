@@ -50,6 +50,7 @@ Form1::Form1(Form1Parts parts)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFocusPolicy(Qt::StrongFocus);
+    setPalette(game_palette());
 
     // Menus.
     QMenu *juego = menuBar()->addMenu(QStringLiteral("&Juego"));
@@ -129,7 +130,7 @@ void Form1::Form_Load() {
 
     mensaje_->print(QStringLiteral("Pulse F2 para iniciar un nuevo juego"));
 
-    frmrank_ = std::make_unique<ranking::frmrank>(rules_, &images.ranking);
+    frmrank_ = std::make_unique<ranking::frmrank>(rules_, &images.ranking, this);
     frmrank_->Form_Load();
 
     move(centred_on_screen(this));
@@ -156,7 +157,7 @@ void Form1::rank_Click() { frmrank_->show_modal(); }
 void Form1::salir_Click() { close(); }
 
 void Form1::acerca_Click() {
-    Form3 about(parts_.opener, windowIcon());
+    Form3 about(parts_.opener, windowIcon(), this);
     about.exec();
 }
 
@@ -202,14 +203,14 @@ void Form1::play_turn_cue() { parts_.cues.play_turn_cue(); }
 void Form1::play_pair_cue() { parts_.cues.play_pair_cue(); }
 
 void Form1::message_box(std::string_view text) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Nifo"), text_of(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Nifo"), text_of(text), QMessageBox::Ok, this);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 
 std::string Form1::input_box(std::string_view prompt, std::string_view title) {
-    QInputDialog dialog;
+    QInputDialog dialog(this);
     dialog.setWindowTitle(text_of(title));
     dialog.setLabelText(text_of(prompt));
     dialog.setTextValue(QString());

@@ -1,5 +1,7 @@
 #include "ui/form3.h"
 
+#include <QKeyEvent>
+
 #include "widgets/look.h"
 #include "widgets/pictures.h"
 
@@ -11,7 +13,8 @@ QString web_address() { return QStringLiteral(NIFO_WEB_ADDRESS); }
 
 QCursor hand_cursor() { return QCursor(render_picture(QStringLiteral(":/hand.svg"), 32, 1.0), 0, 0); }
 
-Form3::Form3(LinkOpener &opener, const QIcon &main_icon) {
+Form3::Form3(LinkOpener &opener, const QIcon &main_icon, QWidget *parent) : QDialog(parent) {
+    setPalette(game_palette());
     setWindowTitle(QStringLiteral("Acerca de Nifo"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -19,7 +22,9 @@ Form3::Form3(LinkOpener &opener, const QIcon &main_icon) {
     setMouseTracking(true);
     setWindowIcon(main_icon);
 
-    label1_ = new QLabel(QStringLiteral("Nifo 1.0\npor el equipo de Nifo"), this);
+    label1_ = new QLabel(this);
+    label1_->setTextFormat(Qt::PlainText);
+    label1_->setText(QStringLiteral("Nifo 1.0\npor el equipo de Nifo"));
     label1_->setGeometry(twips_rect(120, 120, 4455, 855));
     label1_->setFont(face("Impact", 15.75, true));
     label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -41,6 +46,11 @@ Form3::Form3(LinkOpener &opener, const QIcon &main_icon) {
 }
 
 void Form3::mouseMoveEvent(QMouseEvent *) { label2_->mouse_over_window(); }
+
+void Form3::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape) return;  // the window handles no key
+    QDialog::keyPressEvent(e);
+}
 
 void Form3::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);

@@ -10,11 +10,12 @@ namespace ui {
 // The about window: made afresh at each opening, shown modally.
 class Form3 : public QDialog {
 public:
-    Form3(widgets::LinkOpener &opener, const QIcon &main_icon);
+    Form3(widgets::LinkOpener &opener, const QIcon &main_icon, QWidget *parent = nullptr);
     widgets::LinkLabel &Label2() { return *label2_; }
     QLabel &Label1() { return *label1_; }
 
 protected:
+    void keyPressEvent(QKeyEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void showEvent(QShowEvent *e) override;
 

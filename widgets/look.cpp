@@ -3,8 +3,10 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QWidget>
 #include <cmath>
+#include <memory>
 
 namespace widgets {
 
@@ -27,6 +29,15 @@ QPoint centred_on_screen(const QWidget *window) {
     QSize outer = window->frameGeometry().size();
     if (!window->isVisible()) outer = outer.expandedTo(window->sizeHint());
     return avail.topLeft() + QPoint((avail.width() - outer.width()) / 2, (avail.height() - outer.height()) / 2);
+}
+
+QPalette game_palette() {
+    // The light palette of Qt's own Fusion style, taken from the style itself.
+    static const QPalette palette = [] {
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        return fusion ? fusion->standardPalette() : QPalette(QColor(239, 239, 239));
+    }();
+    return palette;
 }
 
 void install_font_substitutions() {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QPoint>
 #include <QProxyStyle>
 #include <QRect>
@@ -28,6 +29,10 @@ public:
 // Where a top-level window stands centred on its screen's free area, by its
 // outer size (frame included as far as it is known).
 QPoint centred_on_screen(const QWidget *window);
+
+// The colours of the game's own windows: the light surface and dark text that
+// their layout was made for, whatever the desktop's theme.
+QPalette game_palette();
 
 // Maps the classic face names onto the open faces installed with the game.
 void install_font_substitutions();

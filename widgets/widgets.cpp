@@ -71,6 +71,7 @@ void StatusStrip::paintEvent(QPaintEvent *) {
 void DesktopLinkOpener::open(const QString &address) { QDesktopServices::openUrl(QUrl(address)); }
 
 LinkLabel::LinkLabel(LinkOpener &opener, QWidget *parent) : QLabel(parent), opener_(opener) {
+    setTextFormat(Qt::PlainText);
     setMouseTracking(true);
     setAttribute(Qt::WA_NoMousePropagation);
 }
@@ -112,7 +113,11 @@ void set_colour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
 }
 
 QLabel *make_label(QWidget *parent, const QString &text, QRect where, const QFont &font, const QColor *colour) {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    // Labels show their text as it is, never as markup: some come from the
+    // store or from the player.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setGeometry(where);
     label->setFont(font);
     if (colour) set_colour(label, QPalette::WindowText, *colour);

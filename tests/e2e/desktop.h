@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "e2e/harness.h"
 
@@ -121,6 +122,46 @@ struct Desktop : ::testing::Test {
         QByteArray out;
         for (int y = g.y + g.h - 22; y < g.y + g.h - 2; ++y) out += shot.mid((y * 1024 + g.x) * 3, g.w * 3);
         return out;
+    }
+
+    std::string title(const std::string &id) { return x("xdotool getwindowname " + id); }
+
+    // Plays a whole game with the mouse, learning the faces from the screen,
+    // up to the end-of-game message; its window id, or empty on failure.
+    std::string play_to_the_end(const std::string &id) {
+        const Geometry g = geometry(id);
+        const QByteArray strip_before = strip_pixels(g);
+        keys(id, "F2");
+        if (!wait_until([&] { return strip_pixels(g) != strip_before; })) return {};
+        const QByteArray back = cell_pixels(screen(), g, 0);
+        std::map<QByteArray, std::vector<int>> faces;
+        std::vector<bool> found(40, false);
+        for (int k = 0; k < 20; ++k) {
+            click_cell(g, 2 * k);
+            click_cell(g, 2 * k + 1);
+            QByteArray a, b;
+            if (!wait_until([&] {
+                    const QByteArray shot = screen();
+                    a = cell_pixels(shot, g, 2 * k);
+                    b = cell_pixels(shot, g, 2 * k + 1);
+                    return a != back && b != back;
+                }))
+                return {};
+            faces[a].push_back(2 * k);
+            faces[b].push_back(2 * k + 1);
+            if (a == b) found[2 * k] = found[2 * k + 1] = true;
+        }
+        if (faces.size() != 20) return {};
+        for (const auto &[face, cells] : faces) {
+            if (cells.size() != 2) return {};
+            if (found[cells[0]]) continue;
+            click_cell(g, cells[0]);
+            click_cell(g, cells[1]);
+        }
+        if (!wait_windows("Nifo", 2)) return {};
+        for (const auto &other : windows("Nifo"))
+            if (other != id) return other;
+        return {};
     }
 };
 
