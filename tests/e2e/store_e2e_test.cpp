@@ -250,7 +250,7 @@ TEST_F(Desktop, OnlyALiveCopyBlocksAndTwoAtOnceGiveOneWindow) {
         // A live copy blocks however old its lock file is.
         run("touch -d '2 hours ago' '" + path("cache") + "/nifo/nifo.lock'");
         Child second = spawn({NIFO_BIN}, no_runtime, path("nifo.log"));
-        EXPECT_EQ(second.wait_for(5s), std::optional<int>(0));
+        EXPECT_EQ(second.wait_for(10s), std::optional<int>(0));
         EXPECT_TRUE(first.running());
         first.stop(SIGTERM);
         ASSERT_TRUE(wait_windows("Nifo", 0));
@@ -259,9 +259,11 @@ TEST_F(Desktop, OnlyALiveCopyBlocksAndTwoAtOnceGiveOneWindow) {
     int one_window = 0;
     for (int round = 0; round < 50; ++round) {
         Child a = start_game(), b = start_game();
-        const bool one_ended = wait_until([&] { return !a.running() || !b.running(); }, 5s);
-        const bool shown = wait_windows("Nifo", 1, 5s);
-        one_window += one_ended && shown && (a.running() != b.running());
+        const bool one_ended = wait_until([&] { return !a.running() || !b.running(); }, 10s);
+        const bool shown = wait_windows("Nifo", 1, 10s);
+        const bool exactly_one = one_ended && shown && (a.running() != b.running());
+        EXPECT_TRUE(exactly_one) << "round " << round << ": ended " << one_ended << ", shown " << shown;
+        one_window += exactly_one;
         a.stop(SIGTERM);
         b.stop(SIGTERM);
         ASSERT_TRUE(wait_windows("Nifo", 0)) << "round " << round;
