@@ -1,0 +1,216 @@
+// What players of other desktops meet: markup in names, Escape, a dark theme,
+// Qt's own texts.
+#include "widgets/look.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "form1_fixture.h"
+#include "ranking/frmrank.h"
+#include "ui/app.h"
+#include "ui/form3.h"
+
+namespace {
+
+// ---- text from outside is shown as text ----
+
+// The label as it draws itself, and as a label of the same look draws the
+// same characters as plain text.
+QImage drawn(const QLabel &label) { return const_cast<QLabel &>(label).grab().toImage(); }
+QImage drawn_as_plain_text(const QLabel &like, const QString &text) {
+    QLabel plain(like.parentWidget());  // in the same window, so drawn the same way
+    plain.setGeometry(like.geometry());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(text);
+    plain.setFont(like.font());
+    plain.setPalette(like.palette());
+    plain.setAutoFillBackground(like.autoFillBackground());
+    plain.setAlignment(like.alignment());
+    return plain.grab().toImage();
+}
+
+const QStringList kMarkup = {"<b>Negrita</b> Ana", "&amp;", "<i></i>", "<img src=\"/dev/zero\">"};
+
+TEST(Markup, StoredAndTypedNamesShowLiterally) {
+    fakes::MemorySettings store;
+    for (int i = 0; i < kMarkup.size(); ++i) {
+        store.values["rank/" + ranking::name_key(i)] = kMarkup[i];
+        store.values["rank/" + ranking::score_key(i)] = QString::number(900 - i);
+    }
+    ranking::Module1 table;
+    ranking::Ranking rules(table, store);
+    ranking::frmrank window(rules);
+    window.Form_Load();
+    for (int i = 0; i < kMarkup.size(); ++i) {
+        SCOPED_TRACE(kMarkup[i].toStdString());
+        // Checked first: as rich text the picture would read /dev/zero for ever.
+        ASSERT_EQ(window.nombre(i).textFormat(), Qt::PlainText);
+        EXPECT_EQ(drawn(window.nombre(i)), drawn_as_plain_text(window.nombre(i), kMarkup[i]));
+    }
+    window.actualizar(1000, "<u>Ana</u>");
+    ASSERT_EQ(window.nombre(0).textFormat(), Qt::PlainText);
+    EXPECT_EQ(window.nombre(0).text(), "<u>Ana</u>");
+    EXPECT_EQ(drawn(window.nombre(0)), drawn_as_plain_text(window.nombre(0), "<u>Ana</u>"));
+    EXPECT_EQ(store.values["rank/nombre0"], "<u>Ana</u>");
+}
+
+TEST(Markup, LoadingLeavesTheFileAsItIs) {
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QDir().mkpath(config.path() + "/nifo");
+    QFile file(config.path() + "/nifo/nifo.ini");
+    const QByteArray bytes = "[rank]\nnombre0=<b>Bold</b> Name\npuntaje0=500\nnombre1=\"<img src=/dev/zero>\"\n";
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    rt::IniSettingsStore store("nifo");
+    ranking::Module1 table;
+    ranking::Ranking rules(table, store);
+    ranking::frmrank window(rules);
+    window.Form_Load();
+    window.show();
+    EXPECT_EQ(window.nombre(0).text(), "<b>Bold</b> Name");
+    EXPECT_EQ(window.nombre(1).text(), "<img src=/dev/zero>");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+}
+
+// ---- keys the windows do not handle ----
+
+using Keys = Form1Fixture;
+
+TEST_F(Keys, EscapeLeavesTheAboutAndRankingWindowsOpen) {
+    QStringList left_open;
+    fakes::ModalScript script({
+        [&](QWidget *w) {
+            QTest::keyClick(w, Qt::Key_Escape);
+            if (w->isVisible()) left_open << w->windowTitle();
+            w->close();
+        },
+        [&](QWidget *w) {
+            QTest::keyClick(w, Qt::Key_Escape);
+            if (w->isVisible()) left_open << w->windowTitle();
+            QTest::keyClick(w, Qt::Key_Return);
+        },
+    });
+    form->acerca_Click();
+    form->rank_Click();
+    EXPECT_EQ(left_open, (QStringList{"Acerca de Nifo", "Ranking"}));
+}
+
+// ---- the ranking's headers ----
+
+// The first row, from the top, that holds a dark pixel within the rectangle.
+int first_ink_row(const QImage &image, const QRect &r) {
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 100) return y;
+    return -1;
+}
+
+TEST(RankingHeaders, PuntajeSitsAtTheTopLikeNombre) {
+    fakes::MemorySettings store;
+    ranking::Module1 table;
+    ranking::Ranking rules(table, store);
+    ranking::frmrank window(rules);
+    window.Form_Load();
+    const QImage image = window.grab().toImage();
+    // Inside the header boxes, between the rules at y = 16 and y = 40.
+    const int nombre = first_ink_row(image, QRect(70, 17, 90, 22));
+    const int puntaje = first_ink_row(image, QRect(200, 17, 80, 22));
+    ASSERT_GT(nombre, 0);
+    EXPECT_EQ(puntaje, nombre);
+}
+
+// ---- a dark desktop theme ----
+
+double luminance(QRgb c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The contrast of a text against what lies behind it, in a part of a picture:
+// the background is its most common colour, the text the colour farthest from it.
+double text_contrast(const QImage &image, const QRect &r) {
+    QMap<QRgb, int> count;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++count[image.pixel(x, y) | 0xff000000];
+    QRgb back = 0;
+    int most = 0;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > most) most = it.value(), back = it.key();
+    QRgb text = back;
+    int farthest = 0;
+    for (auto it = count.cbegin(); it != count.cend(); ++it) {
+        const int d = std::abs(qRed(it.key()) - qRed(back)) + std::abs(qGreen(it.key()) - qGreen(back)) +
+                      std::abs(qBlue(it.key()) - qBlue(back));
+        if (d > farthest) farthest = d, text = it.key();
+    }
+    return contrast(text, back);
+}
+
+QPalette dark_palette() {
+    QPalette p(QColor(53, 53, 53));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
+        p.setColor(role, Qt::white);
+    p.setColor(QPalette::Base, QColor(42, 42, 42));
+    return p;
+}
+
+struct DarkTheme : Form1Fixture {
+    QPalette before;
+    void SetUp() override {
+        before = QApplication::palette();
+        QApplication::setPalette(dark_palette());
+        store.values = {{"rank/nombre0", "Primera"}, {"rank/puntaje0", "8000"}};
+        Form1Fixture::SetUp();
+    }
+    void TearDown() override { QApplication::setPalette(before); }
+};
+
+TEST_F(DarkTheme, TheGamesOwnColoursKeepTheirContrast) {
+    const QImage main = form->grab().toImage();
+    const QPoint client = form->centralWidget()->mapTo(form.get(), QPoint(0, 0));
+    const QRect puntos = QRect(16, 0, 73, 17).translated(client);
+    const QRect address = form->Label2().geometry().translated(client);
+    ranking::frmrank &ranking = form->ranking_window();
+    const QImage table = ranking.grab().toImage();
+    struct Case {
+        const char *what;
+        const QImage &image;
+        QRect where;
+    } cases[] = {
+        {"Puntos:", main, puntos},
+        {"the web address", main, address},
+        {"a place number", table, QRect(32, 88, 10, 22)},
+        {"the first row", table, ranking.nombre(0).geometry()},
+    };
+    for (const auto &c : cases) {
+        const double ratio = text_contrast(c.image, c.where);
+        EXPECT_GE(ratio, 4.5) << c.what;
+    }
+}
+
+// ---- Qt's own texts ----
+
+TEST(Translations, QtsOwnTextsReadInSpanish) {
+    ui::install_translations();
+    QLineEdit field;
+    std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator()) texts << a->text();
+    EXPECT_TRUE(texts.join(' ').contains("Deshacer")) << texts.join(", ").toStdString();
+    EXPECT_FALSE(texts.join(' ').contains("Undo")) << texts.join(", ").toStdString();
+}
+
+}  // namespace
