@@ -12,6 +12,7 @@
 #include "ui/keyboard.h"
 #include "ui/sound.h"
 #include "widgets/look.h"
+#include "widgets/widgets.h"
 
 int main(int argc, char **argv) {
     // One copy per user: a second one ends here, silently, before it opens
@@ -24,6 +25,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     ui::install_error_report();
     ui::install_translations();
+    widgets::install_accessibility();
     ui::make_key_repeat_detectable();
     ui::HeldKeyFilter held_keys;
     app.installEventFilter(&held_keys);

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 #include "runtime/error.h"
 #include "ui/form3.h"
@@ -42,6 +43,15 @@ QRect Form1::cell_rect(int i) {
     return twips_rect(240 + 1200 * column, 480 + 1200 * row, 840, 840);
 }
 
+int Form1::cell_at(int row, int column) {
+    static const int grid[kRows][kColumns] = {{0, 1, 2, 3, 4, 25, 34, 39},
+                                              {5, 6, 7, 8, 9, 26, 33, 38},
+                                              {10, 11, 12, 13, 14, 27, 32, 37},
+                                              {15, 16, 17, 18, 19, 28, 31, 36},
+                                              {20, 21, 22, 23, 24, 29, 30, 35}};
+    return grid[row][column];
+}
+
 Form1::Form1(Form1Parts parts)
     : parts_(parts),
       game_(*this, {parts.clock, parts.random, parts.timer1, parts.timer2, parts.timer3}),
@@ -71,7 +81,10 @@ Form1::Form1(Form1Parts parts)
         auto *cell = new PictureCell(surface_);
         cell->setGeometry(cell_rect(i));
         const auto index = static_cast<std::int16_t>(i);
-        cell->on_click = [this, index] { game_.img_Click(index); };
+        cell->on_click = [this, index] {
+            hide_frame();
+            game_.img_Click(index);
+        };
         img_[i] = cell;
     }
 
@@ -92,6 +105,7 @@ Form1::Form1(Form1Parts parts)
     label2_->setCursor(Qt::UpArrowCursor);
     label2_->move(px(3105), px(6360));
     surface_->on_mouse_move = [this] { label2_->mouse_over_window(); };
+    surface_->on_mouse_press = [this] { hide_frame(); };
 
     image1_ = new PictureCell(surface_);
     image1_->setGeometry(twips_rect(3600, 3600, 480, 480));
@@ -116,7 +130,10 @@ void Form1::Form_Load() {
     form2_ = std::make_unique<Form2>(images);
     setWindowIcon(program_icon(images));
     image1_->set_picture(&form2_->back());
-    for (int i = 0; i < game::kCells; ++i) img_[i]->set_picture(image1_->picture());
+    for (int i = 0; i < game::kCells; ++i) {
+        img_[i]->set_picture(image1_->picture());
+        name_cell(i, QStringLiteral("tapada"));
+    }
 
     label2_->adjustSize();
     lblpausa_->adjustSize();
@@ -161,6 +178,61 @@ void Form1::acerca_Click() {
     about.exec();
 }
 
+void Form1::keyPressEvent(QKeyEvent *e) {
+    switch (e->key()) {
+        case Qt::Key_Left:
+            return move_frame(0, -1);
+        case Qt::Key_Right:
+            return move_frame(0, 1);
+        case Qt::Key_Up:
+            return move_frame(-1, 0);
+        case Qt::Key_Down:
+            return move_frame(1, 0);
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // As a click on the framed cell would, on the press; a key held
+            // down reveals no more than one press.
+            if (!e->isAutoRepeat() && frame_shown()) {
+                const auto index = static_cast<std::int16_t>(frame_cell_);
+                rt::guarded([&] { game_.img_Click(index); });
+            }
+            return;
+        default:
+            QMainWindow::keyPressEvent(e);
+    }
+}
+
+void Form1::move_frame(int rows, int columns) {
+    // An arrow while no frame shows only shows it: on the top-left cell the
+    // first time, else where it was when a click took it away.
+    int row = 0, column = 0;
+    if (frame_cell_ >= 0) {
+        const QRect r = cell_rect(frame_cell_);
+        const bool shown = frame_shown();
+        row = std::clamp((r.y() - cell_rect(0).y()) / 80 + (shown ? rows : 0), 0, kRows - 1);
+        column = std::clamp((r.x() - cell_rect(0).x()) / 80 + (shown ? columns : 0), 0, kColumns - 1);
+        img_[frame_cell_]->set_framed(false);
+    }
+    frame_cell_ = cell_at(row, column);
+    img_[frame_cell_]->set_framed(true);
+    // A screen reader follows the focus.
+    img_[frame_cell_]->setFocus(Qt::TabFocusReason);
+}
+
+void Form1::hide_frame() {
+    if (frame_cell_ >= 0) img_[frame_cell_]->set_framed(false);
+}
+
+void Form1::name_cell(int i, const QString &state) {
+    const QRect r = cell_rect(i);
+    const QString name = QStringLiteral("Fila %1, columna %2: %3")
+                             .arg((r.y() - cell_rect(0).y()) / 80 + 1)
+                             .arg((r.x() - cell_rect(0).x()) / 80 + 1)
+                             .arg(state);
+    if (img_[i]->accessibleName() != name) img_[i]->setAccessibleName(name);
+}
+
 void Form1::keyReleaseEvent(QKeyEvent *e) {
     // A key held down acts once, when it is finally released.
     if (e->isAutoRepeat()) return;
@@ -177,9 +249,22 @@ void Form1::closeEvent(QCloseEvent *e) {
 
 // ---- what the game does to the screen ----
 
-void Form1::show_back(std::int16_t cell) { img_[cell]->set_picture(image1_->picture()); }
+void Form1::show_back(std::int16_t cell) {
+    img_[cell]->set_picture(image1_->picture());
+    name_cell(cell, QStringLiteral("tapada"));
+}
 
-void Form1::show_face(std::int16_t cell, std::int16_t pair) { img_[cell]->set_picture(&form2_->icono(pair)); }
+void Form1::show_face(std::int16_t cell, std::int16_t pair) {
+    img_[cell]->set_picture(&form2_->icono(pair));
+    // A pair is found when both of its cells show their face.
+    const QString face = QString::fromUtf8(kFaceNames[static_cast<std::size_t>(pair)]);  // pair checked above
+    for (int other = 0; other < game::kCells; ++other)
+        if (other != cell && game_.valor[other] == pair && img_[other]->picture() == img_[cell]->picture()) {
+            name_cell(other, face + QStringLiteral(", par encontrado"));
+            return name_cell(cell, face + QStringLiteral(", par encontrado"));
+        }
+    name_cell(cell, face);
+}
 
 void Form1::set_score_caption(std::string_view text) { lblpuntos_->setText(text_of(text)); }
 

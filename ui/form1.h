@@ -87,12 +87,27 @@ public:
 
     // Where cell i stands in the client area below the menu bar.
     static QRect cell_rect(int i);
+    // The cell at a place of the on-screen grid of 5 rows and 8 columns.
+    static int cell_at(int row, int column);
+    static constexpr int kRows = 5, kColumns = 8;
+
+    // The keyboard's focus frame: the framed cell, or -1 before the keyboard
+    // was first used; and whether the frame shows.
+    int framed_cell() const { return frame_cell_; }
+    bool frame_shown() const { return frame_cell_ >= 0 && img_[frame_cell_]->framed(); }
 
 protected:
+    void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // Moves the keyboard's frame by rows and columns, staying at the edges.
+    void move_frame(int rows, int columns);
+    void hide_frame();
+    // What a screen reader says of cell i: where it is and what it shows.
+    void name_cell(int i, const QString &state);
+
     // A menu item that runs a command, guarded as every entry point is.
     void add_command(QMenu *menu, const QString &caption, void (Form1::*command)());
 
@@ -110,6 +125,7 @@ private:
     widgets::LinkLabel *label2_ = nullptr;
     widgets::StatusStrip *mensaje_ = nullptr;
     std::string clock_text_;
+    int frame_cell_ = -1;
 };
 
 }  // namespace ui

@@ -11,6 +11,12 @@
 
 namespace ui {
 
+// The faces' names, by pair number, for those who hear the board rather than
+// see it: face00.svg is the sun, face01.svg the heart, and so on.
+inline constexpr std::array<const char *, 20> kFaceNames = {
+    "sol",          "corazón", "árbol", "estrella", "cara que ríe", "manzana", "casa", "pez",    "paraguas", "llave",
+    "luna dormida", "rayo",    "dado",  "notas",    "flor",         "gato",    "seta", "cohete", "cerezas",  "rana"};
+
 // The main window's pictures as images: safe to render on a thread of their
 // own while the window is being built.
 struct PictureImages {

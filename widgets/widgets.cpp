@@ -1,5 +1,6 @@
 #include "widgets/widgets.h"
 
+#include <QAccessibleWidget>
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,19 +21,42 @@ void PictureCell::set_picture(const QPixmap *picture) {
     update();
 }
 
+void PictureCell::set_framed(bool on) {
+    if (on == framed_) return;
+    framed_ = on;
+    update();
+}
+
+void PictureCell::click() {
+    if (on_click) rt::guarded(on_click);
+}
+
 void PictureCell::paintEvent(QPaintEvent *) {
     if (!picture_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(rect(), *picture_);
+    if (framed_) {
+        const int w = kFrameWidth;
+        painter.setPen(Qt::NoPen);
+        const QRect outer = rect(), inner = rect().adjusted(w, w, -w, -w);
+        for (const auto &[ring, colour] : {std::pair{outer, QColor(Qt::black)}, std::pair{inner, QColor(Qt::white)}}) {
+            painter.setBrush(colour);
+            const QRect hole = ring.adjusted(w, w, -w, -w);
+            painter.drawRect(QRect(ring.left(), ring.top(), ring.width(), w));
+            painter.drawRect(QRect(ring.left(), hole.bottom() + 1, ring.width(), w));
+            painter.drawRect(QRect(ring.left(), hole.top(), w, hole.height()));
+            painter.drawRect(QRect(hole.right() + 1, hole.top(), w, hole.height()));
+        }
+    }
 }
 
 void PictureCell::mousePressEvent(QMouseEvent *e) { pressed_ = e->button() == Qt::LeftButton; }
 
 void PictureCell::mouseReleaseEvent(QMouseEvent *e) {
-    const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    const bool clicked = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
     pressed_ = false;
-    if (click && on_click) rt::guarded(on_click);
+    if (clicked) click();
 }
 
 // ---- StatusStrip ----
@@ -47,11 +71,13 @@ StatusStrip::StatusStrip(QWidget *parent) : QWidget(parent) {
 
 void StatusStrip::clear() {
     lines_.clear();
+    setAccessibleName(QString());
     update();
 }
 
 void StatusStrip::print(const QString &text) {
     lines_.append(text);
+    setAccessibleName(lines_.join(QLatin1Char('\n')));
     update();
 }
 
@@ -95,7 +121,11 @@ void LinkLabel::mousePressEvent(QMouseEvent *e) { pressed_ = e->button() == Qt::
 void LinkLabel::mouseReleaseEvent(QMouseEvent *e) {
     const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
     pressed_ = false;
-    if (click) rt::guarded([this] { opener_.open(QStringLiteral("http://") + text()); });
+    if (click) open();
+}
+
+void LinkLabel::open() {
+    rt::guarded([this] { opener_.open(QStringLiteral("http://") + text()); });
 }
 
 Surface::Surface(QWidget *parent) : QWidget(parent) { setMouseTracking(true); }
@@ -103,6 +133,46 @@ Surface::Surface(QWidget *parent) : QWidget(parent) { setMouseTracking(true); }
 void Surface::mouseMoveEvent(QMouseEvent *) {
     if (on_mouse_move) on_mouse_move();
 }
+
+void Surface::mousePressEvent(QMouseEvent *) {
+    if (on_mouse_press) on_mouse_press();
+}
+
+// ---- accessibility ----
+
+namespace {
+
+// A widget with the role that a screen reader should announce, and a press.
+class PressableAccessible : public QAccessibleWidget {
+public:
+    PressableAccessible(QWidget *w, QAccessible::Role role, std::function<void()> press)
+        : QAccessibleWidget(w, role), press_(std::move(press)) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            if (auto *label = qobject_cast<QLabel *>(widget())) return label->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override {
+        if (name == pressAction()) press_();
+    }
+
+private:
+    std::function<void()> press_;
+};
+
+QAccessibleInterface *game_widgets(const QString &, QObject *object) {
+    if (auto *cell = dynamic_cast<PictureCell *>(object))
+        return new PressableAccessible(cell, QAccessible::Button, [cell] { cell->click(); });
+    if (auto *link = dynamic_cast<LinkLabel *>(object))
+        return new PressableAccessible(link, QAccessible::Link, [link] { link->open(); });
+    if (auto *strip = dynamic_cast<StatusStrip *>(object)) return new QAccessibleWidget(strip, QAccessible::StatusBar);
+    return nullptr;
+}
+
+}  // namespace
+
+void install_accessibility() { QAccessible::installFactory(game_widgets); }
 
 void keep_mouse_moves(QWidget *control) { control->setAttribute(Qt::WA_NoMousePropagation); }
 

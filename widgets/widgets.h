@@ -9,13 +9,21 @@ namespace widgets {
 
 // A picture control that draws the picture it refers to, filling itself. It
 // holds a reference only: giving it a picture copies and decodes nothing.
+// Screen readers see it as a button.
 class PictureCell : public QWidget {
 public:
     explicit PictureCell(QWidget *parent = nullptr);
     void set_picture(const QPixmap *picture);
     const QPixmap *picture() const { return picture_; }
-    // Runs on a click: a press and a release over the cell.
+    // Runs on a click: a press and a release over the cell, or a screen
+    // reader's press.
     std::function<void()> on_click;
+    void click();
+    // The keyboard's focus frame, drawn over the picture's edge in black and
+    // white, so that one of the two stands out on any picture.
+    void set_framed(bool on);
+    bool framed() const { return framed_; }
+    static constexpr int kFrameWidth = 2;  // each of the two rings
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -25,6 +33,7 @@ protected:
 private:
     const QPixmap *picture_ = nullptr;
     bool pressed_ = false;
+    bool framed_ = false;
 };
 
 // A strip docked along the bottom of a window that text is printed into, line
@@ -33,7 +42,7 @@ class StatusStrip : public QWidget {
 public:
     explicit StatusStrip(QWidget *parent = nullptr);
     void clear();
-    void print(const QString &text);
+    void print(const QString &text);  // also what a screen reader reads
     const QStringList &printed() const { return lines_; }
 
 protected:
@@ -65,6 +74,8 @@ public:
     bool underlined() const { return font().underline(); }
     // Called by the window when the mouse moves over its bare surface.
     void mouse_over_window();
+    // Opens "http://" and the label's text, as a click does.
+    void open();
 
 protected:
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -82,10 +93,17 @@ class Surface : public QWidget {
 public:
     explicit Surface(QWidget *parent = nullptr);
     std::function<void()> on_mouse_move;
+    std::function<void()> on_mouse_press;
 
 protected:
     void mouseMoveEvent(QMouseEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
 };
+
+// Gives screen readers the roles of the widgets above: the cells are buttons,
+// the status strip a status bar that reads its text, the web links links.
+// Costs nothing until an assistive technology asks.
+void install_accessibility();
 
 // Sets one colour of a widget's palette.
 void set_colour(QWidget *widget, QPalette::ColorRole role, const QColor &colour);

@@ -4,6 +4,7 @@
 
 #include "ui/app.h"
 #include "widgets/look.h"
+#include "widgets/widgets.h"
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -14,6 +15,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     ui::install_error_report();
     widgets::install_font_substitutions();
+    widgets::install_accessibility();
     // Windows come and go between tests; the last one closing must not leave
     // a quit pending that would end every later modal loop at once.
     QApplication::setQuitOnLastWindowClosed(false);

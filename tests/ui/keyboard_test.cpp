@@ -1,0 +1,187 @@
+// Playing without a mouse: the focus frame, Space and Enter, and what a
+// screen reader is told.
+#include <QAccessible>
+#include <QKeyEvent>
+#include <cmath>
+
+#include "form1_fixture.h"
+#include "ui/pictures.h"
+
+namespace {
+
+struct KeyboardPlay : Form1Fixture {
+    void press(Qt::Key k, bool repeat = false) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier, QString(), repeat);
+        QApplication::sendEvent(form.get(), &e);
+    }
+    // Puts the frame on a cell by arrows from the top-left corner.
+    void frame_on(int cell) {
+        for (int i = 0; i < 8; ++i) press(Qt::Key_Left);
+        for (int i = 0; i < 5; ++i) press(Qt::Key_Up);
+        for (int r = 0; r < ui::Form1::kRows; ++r)
+            for (int c = 0; c < ui::Form1::kColumns; ++c)
+                if (ui::Form1::cell_at(r, c) == cell) {
+                    for (int i = 0; i < r; ++i) press(Qt::Key_Down);
+                    for (int i = 0; i < c; ++i) press(Qt::Key_Right);
+                }
+        ASSERT_EQ(form->framed_cell(), cell);
+    }
+    QString name(int cell) { return form->img(cell).accessibleName(); }
+};
+
+TEST_F(KeyboardPlay, ArrowsMoveTheFrameOverTheGridAndStopAtItsEdges) {
+    EXPECT_EQ(form->framed_cell(), -1);
+    struct Step {
+        Qt::Key key;
+        int repeat;
+        int framed;
+    } steps[] = {
+        {Qt::Key_Down, 1, 0},    // the first arrow only shows the frame, top left
+        {Qt::Key_Left, 1, 0},    // left edge
+        {Qt::Key_Up, 1, 0},      // top edge
+        {Qt::Key_Right, 1, 1},   //
+        {Qt::Key_Down, 1, 6},    // row 2, column 2
+        {Qt::Key_Right, 4, 26},  // row 2, column 6
+        {Qt::Key_Right, 3, 38},  // right edge: column 8
+        {Qt::Key_Down, 9, 35},   // bottom edge: row 5
+        {Qt::Key_Left, 9, 20},   // bottom-left corner
+    };
+    for (const auto &s : steps) {
+        for (int i = 0; i < s.repeat; ++i) press(s.key, i > 0);  // held arrows move once per repeat
+        EXPECT_EQ(form->framed_cell(), s.framed) << "after key " << s.key << " x" << s.repeat;
+        EXPECT_TRUE(form->img(s.framed).framed());
+    }
+    int frames = 0;
+    for (int i = 0; i < 40; ++i) frames += form->img(i).framed();
+    EXPECT_EQ(frames, 1);
+}
+
+TEST_F(KeyboardPlay, SpaceAndEnterRevealTheFramedCellAsAClickWould) {
+    key(Qt::Key_F2);
+    auto [a, b] = cells_of(3);
+    frame_on(a);
+    press(Qt::Key_Space);
+    EXPECT_EQ(form->img(a).picture(), &form->pictures().icono(3));
+    EXPECT_EQ(cue_files(), std::vector<std::string>{"turn.wav"});
+    press(Qt::Key_Space);  // refused, as a click on a face-up card is
+    EXPECT_TRUE(cue_files().empty());
+    frame_on(b);
+    press(Qt::Key_Return);
+    EXPECT_EQ(cue_files(), std::vector<std::string>{"Sound005.wav"});
+    EXPECT_EQ(g().pares, 1);
+    // A paused board refuses the keyboard as it refuses the mouse.
+    key(Qt::Key_F10);
+    frame_on(cells_of(4).first);
+    press(Qt::Key_Enter);
+    EXPECT_EQ(form->img(cells_of(4).first).picture(), &form->back_picture());
+    EXPECT_TRUE(cue_files().empty());
+}
+
+TEST_F(KeyboardPlay, AHeldSpaceRevealsNoMoreThanOnePress) {
+    key(Qt::Key_F2);
+    const int a = cells_of(5).first, c = cells_of(6).first;
+    frame_on(a);
+    press(Qt::Key_Space);
+    frame_on(c);
+    press(Qt::Key_Space);  // a failed turn: the flip-back waits
+    for (int i = 0; i < 10; ++i) press(Qt::Key_Space, true);
+    EXPECT_TRUE(g().Timer1.enabled()) << "a repeat settled the failed turn as a new press would";
+    EXPECT_EQ(form->img(a).picture(), &form->pictures().icono(5));
+    EXPECT_EQ(cue_files(), (std::vector<std::string>{"turn.wav", "turn.wav"}));
+}
+
+TEST_F(KeyboardPlay, TheFrameShowsOnlyOnceTheKeyboardIsUsedAndGoesAtAClick) {
+    key(Qt::Key_F2);
+    for (int i = 0; i < 40; ++i) ASSERT_FALSE(form->img(i).framed());
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    EXPECT_TRUE(form->frame_shown());
+    click(20);  // a mouse player sees the board as it always looked
+    EXPECT_FALSE(form->frame_shown());
+    press(Qt::Key_Down);  // it comes back where it was
+    EXPECT_EQ(form->framed_cell(), 1);
+    EXPECT_TRUE(form->frame_shown());
+    QTest::mouseClick(&form->surface(), Qt::LeftButton, {}, QPoint(5, 470 - 30));
+    EXPECT_FALSE(form->frame_shown());
+    // F2 and F10 keep acting on their release.
+    key(Qt::Key_F10);
+    EXPECT_TRUE(g().pausado);
+}
+
+TEST_F(KeyboardPlay, CellsTellAScreenReaderWhereTheyAreAndWhatTheyShow) {
+    EXPECT_EQ(name(0), "Fila 1, columna 1: tapada");
+    EXPECT_EQ(name(39), "Fila 1, columna 8: tapada");
+    EXPECT_EQ(name(30), "Fila 5, columna 7: tapada");
+    key(Qt::Key_F2);
+    auto [a, b] = cells_of(0);
+    const int c = cells_of(12).first;
+    click(a);
+    EXPECT_TRUE(name(a).endsWith(": sol")) << name(a).toStdString();
+    click(c);
+    EXPECT_TRUE(name(c).endsWith(": dado")) << name(c).toStdString();
+    timers.t1.fire();  // the flip-back
+    EXPECT_TRUE(name(a).endsWith(": tapada"));
+    EXPECT_TRUE(name(c).endsWith(": tapada"));
+    click(a);
+    click(b);
+    EXPECT_TRUE(name(a).endsWith(": sol, par encontrado")) << name(a).toStdString();
+    EXPECT_TRUE(name(b).endsWith(": sol, par encontrado"));
+
+    QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(&form->img(a));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->role(), QAccessible::Button);
+    EXPECT_EQ(cell->text(QAccessible::Name), name(a));
+    QAccessibleInterface *strip = QAccessible::queryAccessibleInterface(&form->mensaje());
+    EXPECT_EQ(strip->role(), QAccessible::StatusBar);
+    EXPECT_EQ(strip->text(QAccessible::Name), "F10-Pausa    F2-Nuevo Juego");
+    QAccessibleInterface *link = QAccessible::queryAccessibleInterface(&form->Label2());
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), "www.example.com");
+    // A screen reader's press is a click.
+    QAccessibleInterface *other = QAccessible::queryAccessibleInterface(&form->img(c));
+    other->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(name(c).endsWith(": dado"));
+}
+
+double luminance(QRgb c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The frame stands out on the back and on every face: wherever it lies on the
+// picture's edge, one of its two rings contrasts at least 3:1 with what is
+// under it (the white one on dark parts, the black one on light parts).
+TEST_F(KeyboardPlay, TheFrameCanBeSeenOnEveryPicture) {
+    widgets::PictureCell &cell = form->img(0);
+    std::vector<const QPixmap *> pictures{&form->back_picture()};
+    for (int n = 0; n < 20; ++n) pictures.push_back(&form->pictures().icono(n));
+    const int w = widgets::PictureCell::kFrameWidth;
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+        SCOPED_TRACE(k == 0 ? std::string("the back") : ui::kFaceNames[k - 1]);
+        cell.set_picture(pictures[k]);
+        cell.set_framed(false);
+        const QImage plain = cell.grab().toImage();
+        cell.set_framed(true);
+        const QImage framed = cell.grab().toImage();
+        const QRgb rings[] = {framed.pixel(0, 28), framed.pixel(w, 28)};
+        EXPECT_NE(rings[0], rings[1]);
+        EXPECT_GE(contrast(rings[0], rings[1]), 3.0);
+        double worst = 1e9;
+        for (int i = 0; i < plain.width(); ++i)
+            for (int d = 0; d < 2 * w; ++d)
+                for (const QPoint p :
+                     {QPoint(i, d), QPoint(d, i), QPoint(i, plain.height() - 1 - d), QPoint(plain.width() - 1 - d, i)})
+                    worst = std::min(worst,
+                                     std::max(contrast(rings[0], plain.pixel(p)), contrast(rings[1], plain.pixel(p))));
+        EXPECT_GE(worst, 3.0);
+    }
+}
+
+}  // namespace
