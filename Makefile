@@ -10,7 +10,8 @@ BUILD_PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-
   libgl-dev libxcb1-dev libxcb-damage0-dev libxcb-xkb-dev libcanberra-dev libgtest-dev libbenchmark-dev
 RUN_PACKAGES := libcanberra0 libcanberra-pulse sound-theme-freedesktop fonts-liberation2 fonts-comic-neue \
   fonts-lato fonts-roboto-unhinted qt6-translations-l10n qt6-wayland
-TEST_PACKAGES := xvfb xauth xdotool x11-xserver-utils pulseaudio imagemagick util-linux mount
+TEST_PACKAGES := xvfb xauth xdotool x11-xserver-utils pulseaudio imagemagick util-linux mount \
+  dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
 
 .PHONY: run test build deps-build deps-run deps-test bench install clean
 

@@ -1,0 +1,207 @@
+#!/usr/bin/python3
+"""Reads the running game through the accessibility tree, as a screen reader
+does, and plays it with the keyboard alone.
+
+    atspi_probe.py cells         the 40 cells' names, one a line
+    atspi_probe.py status        the status strip's text
+    atspi_probe.py reveal R C    frames cell (R, C) by arrows, presses Space,
+                                 and prints the cell's name once it changes
+    atspi_probe.py play          a whole game, learning the faces from the
+                                 names; prints the total that the end-of-game
+                                 message shows and the total the rules give
+"""
+import re
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+ROLE = Atspi.Role
+
+
+def fail(why):
+    print(why, file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(what, condition, seconds=10):
+    end = time.time() + seconds
+    while time.time() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.02)
+    fail("timed out waiting for " + what)
+
+
+def application():
+    def find():
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is not None and app.get_name() == "nifo":
+                return app
+        return None
+
+    return wait_for("the application nifo on the accessibility bus", find, 20)
+
+
+def descendants(node):
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def fresh_name(node):
+    node.clear_cache()
+    return node.get_name() or ""
+
+
+CELL = re.compile(r"^Fila (\d), columna (\d): (.*)$")
+
+
+def cells(app):
+    found = {}
+    for node in descendants(app):
+        if node.get_role() == ROLE.PUSH_BUTTON:
+            m = CELL.match(fresh_name(node))
+            if m:
+                found[(int(m.group(1)), int(m.group(2)))] = node
+    return found
+
+
+def state(node):
+    m = CELL.match(fresh_name(node))
+    return m.group(3) if m else ""
+
+
+def keys(*names):
+    subprocess.run(["xdotool", "key", "--delay", "20", *names], check=True)
+
+
+def focus_game():
+    out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Nifo$"],
+                         capture_output=True, text=True, timeout=20).stdout.split()
+    if not out:
+        fail("no window captioned Nifo")
+    subprocess.run(["xdotool", "windowfocus", "--sync", out[0]], check=True)
+
+
+class Player:
+    """Moves the focus frame by arrows and reveals cells with Space."""
+
+    def __init__(self, grid):
+        self.grid = grid
+        self.at = None
+
+    def go(self, row, column):
+        if self.at is None:
+            keys("Right")  # the first arrow shows the frame on the top-left cell
+            self.at = (1, 1)
+        dr, dc = row - self.at[0], column - self.at[1]
+        moves = (["Down"] * dr if dr > 0 else ["Up"] * -dr) + (["Right"] * dc if dc > 0 else ["Left"] * -dc)
+        if moves:
+            keys(*moves)
+        self.at = (row, column)
+
+    def reveal(self, row, column):
+        node = self.grid[(row, column)]
+        self.go(row, column)
+        keys("space")
+        face = wait_for("cell %d, %d to show its face" % (row, column),
+                        lambda: (lambda s: s if s and s != "tapada" else None)(state(node)))
+        return face.split(",")[0]
+
+
+def play(app):
+    grid = cells(app)
+    if len(grid) != 40:
+        fail("%d cells in the tree" % len(grid))
+    focus_game()
+    keys("F2")
+    player = Player(grid)
+    order = sorted(grid)
+    multiplier = {cell: 4 for cell in order}
+    total = 0
+    failed = None  # the two cells of a failed turn, turned back at the next reveal
+
+    def turn(a, b):
+        nonlocal total, failed
+        if failed:  # the next reveal settles it first, as a click does
+            for cell in failed:
+                multiplier[cell] = max(1, multiplier[cell] - 1)
+            failed = None
+        fa = player.reveal(*a)
+        fb = player.reveal(*b)
+        if fa == fb:
+            total += 50 * (multiplier[a] + multiplier[b])
+            for cell in (a, b):
+                if not state(grid[cell]).endswith("par encontrado"):
+                    fail("a found pair's name does not say so: " + fresh_name(grid[cell]))
+            return fa, fb, True
+        failed = (a, b)
+        return fa, fb, False
+
+    seen = {}
+    found = set()
+    for k in range(20):
+        a, b = order[2 * k], order[2 * k + 1]
+        fa, fb, pair = turn(a, b)
+        seen.setdefault(fa, []).append(a)
+        seen.setdefault(fb, []).append(b)
+        if pair:
+            found.add(fa)
+    for face, places in seen.items():
+        if face in found:
+            continue
+        if len(places) != 2:
+            fail("face %s seen %d times" % (face, len(places)))
+        turn(places[0], places[1])
+
+    def message():
+        for node in descendants(app):
+            text = fresh_name(node)
+            if text.startswith("Fin del Juego puntaje total: "):
+                return text
+        return None
+
+    shown = wait_for("the end-of-game message", message)
+    print("shown %s" % shown.split(": ")[1])
+    print("rules %d" % total)
+
+
+def main():
+    if len(sys.argv) < 2:
+        fail(__doc__)
+    app = application()
+    command = sys.argv[1]
+    if command == "cells":
+        grid = cells(app)
+        for place in sorted(grid):
+            print(fresh_name(grid[place]))
+    elif command == "status":
+        bars = [n for n in descendants(app) if n.get_role() == ROLE.STATUS_BAR]
+        if not bars:
+            fail("no status bar in the tree")
+        print(fresh_name(bars[0]))
+    elif command == "reveal":
+        grid = cells(app)
+        focus_game()
+        player = Player(grid)
+        row, column = int(sys.argv[2]), int(sys.argv[3])
+        player.reveal(row, column)
+        print(fresh_name(grid[(row, column)]))
+    elif command == "play":
+        play(app)
+    else:
+        fail(__doc__)
+
+
+main()
