@@ -6,14 +6,19 @@ JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 WERROR := $(if $(CI),ON,OFF)
 
+# What the game alone needs to build, and to run well.
 BUILD_PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 \
-  libgl-dev libxcb1-dev libxcb-damage0-dev libxcb-xkb-dev libcanberra-dev libgtest-dev libbenchmark-dev
+  libgl-dev libxcb1-dev libxcb-xkb-dev libcanberra-dev
 RUN_PACKAGES := libcanberra0 libcanberra-pulse sound-theme-freedesktop fonts-liberation2 fonts-comic-neue \
   fonts-lato fonts-roboto-unhinted qt6-translations-l10n qt6-wayland
-TEST_PACKAGES := xvfb xauth xdotool x11-xserver-utils pulseaudio imagemagick util-linux mount \
+# What the tests, the benchmarks and the package need besides.
+DEV_PACKAGES := libgtest-dev libbenchmark-dev libxcb-damage0-dev
+TEST_PACKAGES := xvfb xauth xdotool x11-xserver-utils x11-utils pulseaudio imagemagick util-linux mount \
   dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
+PACKAGE_PACKAGES := debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils
 
-.PHONY: run test build deps-build deps-run deps-test bench install clean
+.PHONY: run test build-game build-all deps-build deps-run deps-dev deps-test deps-package bench deb install \
+  uninstall clean
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${db:Status-Status}\n' $$p 2>/dev/null | grep -qx installed || echo $$p; done); \
@@ -27,25 +32,41 @@ deps-build:
 	$(call install_missing,$(BUILD_PACKAGES))
 deps-run:
 	$(call install_missing,$(RUN_PACKAGES))
+deps-dev:
+	$(call install_missing,$(DEV_PACKAGES))
 deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
+deps-package:
+	$(call install_missing,$(PACKAGE_PACKAGES))
 
-build: deps-build deps-run
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DNIFO_WERROR=$(WERROR)
+# The game alone: a newcomer plays sooner.
+build-game: deps-build deps-run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DNIFO_WERROR=$(WERROR) -DNIFO_BUILD_TESTS=OFF -DNIFO_BUILD_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target nifo
+
+build-all: deps-build deps-run deps-dev
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DNIFO_WERROR=$(WERROR) -DNIFO_BUILD_TESTS=ON -DNIFO_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: build-game
 	$(BUILD)/app/nifo
 
-test: build deps-test
+test: build-all deps-test deps-package
 	ctest --test-dir $(BUILD) --output-on-failure
 
-bench: build
+bench: build-all
 	$(call install_missing,hyperfine xvfb xauth)
 	bench/run.sh $(BUILD)
 
-install: build
+# A Debian package built by the distribution's own tools, in ../
+deb: deps-build deps-run deps-package
+	dpkg-buildpackage -b -us -uc
+
+install: build-all
 	cmake --install $(BUILD)
+
+uninstall:
+	cmake --build $(BUILD) --target uninstall
 
 clean:
 	rm -rf $(BUILD)

@@ -46,7 +46,9 @@ int main(int argc, char **argv) {
     rt::IniSettingsStore store(QStringLiteral("nifo"));
     ranking::Module1 table;
     ui::BackgroundCuePlayer player(&ui::make_canberra_backend);
-    ui::SoundCues cues(player, rt::program_folder());
+    // Beside the program first, as a build from source has them; then where
+    // an installed copy keeps its data, found from the program's own place.
+    ui::SoundCues cues(player, rt::program_folder(), rt::program_folder() + QStringLiteral("/" NIFO_DATA_FROM_PROGRAM));
     widgets::DesktopLinkOpener opener;
 
     ui::Form1 form({clock, random, timer1, timer2, timer3, store, table, cues, opener, [&] { return pictures.get(); }});

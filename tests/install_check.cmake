@@ -1,27 +1,41 @@
-# Installs into a scratch prefix and checks that the program finds what it
-# needs beside it and that the desktop can list it.
+cmake_policy(SET CMP0007 NEW)
+# Installs into a scratch prefix and checks what lies where, that the desktop
+# files validate, and that the manifest undoes the install completely.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
-include(GNUInstallDirs)
-foreach(f ${CMAKE_INSTALL_LIBDIR}/nifo/nifo ${CMAKE_INSTALL_LIBDIR}/nifo/turn.wav ${CMAKE_INSTALL_LIBDIR}/nifo/Sound005.wav
-          ${CMAKE_INSTALL_BINDIR}/nifo share/applications/nifo.desktop share/icons/hicolor/scalable/apps/nifo.svg)
+set(expected games/nifo share/nifo/turn.wav share/nifo/Sound005.wav share/applications/nifo.desktop
+    share/metainfo/${APP_ID}.metainfo.xml share/icons/hicolor/scalable/apps/nifo.svg share/man/man6/nifo.6)
+foreach(size 16 22 24 32 48 64 128 256)
+  list(APPEND expected share/icons/hicolor/${size}x${size}/apps/nifo.png)
+endforeach()
+foreach(f ${expected})
   if(NOT EXISTS ${PREFIX}/${f})
     message(FATAL_ERROR "missing after install: ${f}")
   endif()
 endforeach()
-file(READ_SYMLINK ${PREFIX}/${CMAKE_INSTALL_BINDIR}/nifo target)
-get_filename_component(resolved ${PREFIX}/${CMAKE_INSTALL_BINDIR}/${target} REALPATH)
-if(NOT resolved STREQUAL "${PREFIX}/${CMAKE_INSTALL_LIBDIR}/nifo/nifo")
-  message(FATAL_ERROR "bin/nifo points to ${resolved}")
+execute_process(COMMAND desktop-file-validate ${PREFIX}/share/applications/nifo.desktop
+                OUTPUT_VARIABLE out ERROR_VARIABLE out)
+# desktop-file-utils before 0.27 does not know SingleMainWindow, a key of the
+# Desktop Entry specification since its version 1.5; nothing else may be said.
+string(REPLACE "\n" ";" lines "${out}")
+list(FILTER lines EXCLUDE REGEX "key \"SingleMainWindow\"")
+string(STRIP "${lines}" rest)
+if(rest)
+  message(FATAL_ERROR "desktop-file-validate: ${out}")
 endif()
-file(STRINGS ${PREFIX}/share/applications/nifo.desktop entry)
-foreach(line "Exec=nifo" "Icon=nifo" "Type=Application")
-  list(FIND entry "${line}" found)
-  if(found EQUAL -1)
-    message(FATAL_ERROR "nifo.desktop lacks ${line}")
-  endif()
-endforeach()
-message(STATUS "install tree complete")
+execute_process(COMMAND appstreamcli validate --pedantic --no-net ${PREFIX}/share/metainfo/${APP_ID}.metainfo.xml
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "appstreamcli validate: ${out}")
+endif()
+# The manifest lists every file, and uninstalling leaves nothing behind.
+execute_process(COMMAND ${CMAKE_COMMAND} -DMANIFEST=${BUILD_DIR}/install_manifest.txt
+                        -P ${SOURCE_DIR}/tools/uninstall.cmake OUTPUT_QUIET RESULT_VARIABLE rc)
+file(GLOB_RECURSE left RELATIVE ${PREFIX} ${PREFIX}/*)
+if(NOT rc EQUAL 0 OR left)
+  message(FATAL_ERROR "left after uninstall: ${left}")
+endif()
+message(STATUS "install tree complete, validated, and removed whole")

@@ -4,16 +4,25 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <QFile>
 #include <chrono>
 #include <type_traits>
 
 namespace ui {
 
+namespace {
+bool regular_file(const std::string &path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+}  // namespace
+
 void play_cue(SoundBackend &backend, const Cue &cue) {
     backend.cancel();
-    struct stat st {};
-    const bool regular = ::stat(cue.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if ((!regular || !backend.play_file(cue.path)) && cue.alert_fallback) backend.play_alert();
+    const std::string *file = regular_file(cue.path)             ? &cue.path
+                              : regular_file(cue.installed_path) ? &cue.installed_path
+                                                                 : nullptr;
+    if ((!file || !backend.play_file(*file)) && cue.alert_fallback) backend.play_alert();
 }
 
 // ---- BackgroundCuePlayer ----
@@ -134,8 +143,15 @@ std::unique_ptr<SoundBackend> make_canberra_backend() { return std::make_unique<
 
 // ---- SoundCues ----
 
-void SoundCues::play_turn_cue() { player_.play({(folder_ + QStringLiteral("/turn.wav")).toStdString(), false}); }
+Cue SoundCues::cue(const QString &file, bool alert_fallback) const {
+    // File names go to the sound library in the system's own encoding.
+    Cue c{QFile::encodeName(folder_ + file).toStdString(), alert_fallback};
+    if (!installed_folder_.isEmpty()) c.installed_path = QFile::encodeName(installed_folder_ + file).toStdString();
+    return c;
+}
 
-void SoundCues::play_pair_cue() { player_.play({(folder_ + QStringLiteral("/Sound005.wav")).toStdString(), true}); }
+void SoundCues::play_turn_cue() { player_.play(cue(QStringLiteral("/turn.wav"), false)); }
+
+void SoundCues::play_pair_cue() { player_.play(cue(QStringLiteral("/Sound005.wav"), true)); }
 
 }  // namespace ui

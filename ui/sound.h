@@ -16,6 +16,8 @@ namespace ui {
 struct Cue {
     std::string path;
     bool alert_fallback = false;
+    // Where an installed copy keeps the file, tried when path has none.
+    std::string installed_path = {};
 };
 
 // What a sound library offers the cues. One sound at a time.
@@ -73,16 +75,20 @@ private:
 std::unique_ptr<SoundBackend> make_canberra_backend();
 
 // The game's two cues: "turn.wav" and "Sound005.wav" in the program's folder,
-// the full name built afresh for every cue.
+// the full name built afresh for every cue; failing that, in the installed
+// data folder.
 class SoundCues {
 public:
-    SoundCues(CuePlayer &player, QString folder) : player_(player), folder_(std::move(folder)) {}
+    SoundCues(CuePlayer &player, QString folder, QString installed_folder = {})
+        : player_(player), folder_(std::move(folder)), installed_folder_(std::move(installed_folder)) {}
     void play_turn_cue();
     void play_pair_cue();
 
 private:
+    Cue cue(const QString &file, bool alert_fallback) const;
     CuePlayer &player_;
     QString folder_;
+    QString installed_folder_;
 };
 
 }  // namespace ui
