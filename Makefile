@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `make run` and `make test` each install what is missing (Debian packages),
 # configure, build, and then run the game or its tests.
 

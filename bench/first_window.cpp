@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program and waits for its first top-level window to be shown on
 // the X server: mapped, and then painted (the first damage inside it). Prints
 // both times in milliseconds and, after an optional linger, the program's peak

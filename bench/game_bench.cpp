@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of a new game (with its deal) and of clicks on the board, with a screen
 // that does nothing, so that only the game's own work is measured. Heap
 // allocations are counted and reported per iteration: a click makes none.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for start-up time and memory: a bare Qt Widgets window of the
 // game's size with 40 labels, built and run the same way as the game.
 #include <QApplication>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Side-by-side measurements of the game against the bare Qt reference window,
 # in one run on one X server: start-up to the first shown window, peak memory,
 # CPU and wake-ups while idle, and the game core's own costs.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 cmake_policy(SET CMP0007 NEW)
 # Installs into a scratch prefix and checks what lies where, that the desktop
 # files validate, and that the manifest undoes the install completely.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Dependencies run one way: app -> ui -> ranking -> widgets -> runtime/qt -> runtime,
 # and game -> runtime. A folder may include only from the folders listed for it.
 set(allowed_runtime "runtime")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the game's two sound cues into the folder given on the command line:
 //   turn.wav      a short, soft card-turn sound (about 150 ms)
 //   Sound005.wav  a bright chime for a found pair (about 600 ms)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Applies one-line faults to a scratch copy of the tree, one at a time, and
 # reports which tests catch each and how soon. A fault that no test catches,
 # or that a test catches only by timing out, is a hole in the suite; the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's screenshots of the real program under Xvfb:
 #   docs/inicio.png   the window right after start
 #   docs/partida.png  a game in progress with some pairs found

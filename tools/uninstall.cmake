@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Removes every file that `cmake --install` recorded, then the folders of
 # the game's own that it leaves empty.
 if(NOT EXISTS "${MANIFEST}")

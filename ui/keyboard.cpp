@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/keyboard.h"
 
 // This C header names a field "explicit", which C++ reserves.

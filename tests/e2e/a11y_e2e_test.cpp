@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program read through the accessibility bus, as a screen reader
 // reads it, and played with the keyboard alone.
 #include <gtest/gtest.h>

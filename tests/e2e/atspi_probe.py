@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads the running game through the accessibility tree, as a screen reader
 does, and plays it with the keyboard alone.
 

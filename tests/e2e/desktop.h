@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A desktop of the test's own: an X server, private folders for the runtime
 // files and the settings, and the game started on it.

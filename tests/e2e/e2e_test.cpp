@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program itself, under an X server and a sound server that the
 // tests start on their own.
 #include <gtest/gtest.h>

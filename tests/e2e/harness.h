@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the end-to-end tests start for themselves: child processes with a clean
 // environment, an X server, a sound server; and waiting on conditions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys held down on a real X server with its auto-repeat on: a key acts once,
 // when it is finally released, and a held Enter cannot skip the name prompt.
 #include <gtest/gtest.h>

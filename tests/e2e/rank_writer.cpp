@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Enters results into the ranking as the game does after a qualifying game,
 // with the game's own rules and store.
 //   rank_writer                 over and over, until it is killed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ranking's store and the single-copy lock against what a full disk, a
 // damaged or planted file, a killed writer and a hurried double start do.
 #include <gtest/gtest.h>

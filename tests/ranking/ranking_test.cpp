@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ranking's rules, with no window: loading with its mends, the update's
 // sort and cut, and the write to the store.
 #include "ranking/ranking.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ranking window: it shows what the rules keep, and its keys and close box.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt adapters of the run-time services, on a real event loop and real files.
 #include <fcntl.h>
 #include <gtest/gtest.h>

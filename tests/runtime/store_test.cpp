@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store on real files: what it salvages from a damaged file, and
 // that QSettings and the store read each other's files exactly.
 #include <gtest/gtest.h>

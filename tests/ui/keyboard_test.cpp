@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing without a mouse: the focus frame, Space and Enter, and what a
 // screen reader is told.
 #include <QAccessible>

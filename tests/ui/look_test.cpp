@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What players of other desktops meet: markup in names, Escape, a dark theme,
 // Qt's own texts.
 #include "widgets/look.h"
