@@ -8,6 +8,7 @@
 #include "runtime/qt/system.h"
 #include "runtime/qt/timer.h"
 #include "runtime/random.h"
+#include "ui/activation.h"
 #include "ui/app.h"
 #include "ui/form1.h"
 #include "ui/keyboard.h"
@@ -21,7 +22,12 @@ int main(int argc, char **argv) {
     // process number taken over by another program is not mistaken for a copy.
     QCoreApplication::setApplicationName(QStringLiteral("nifo"));
     rt::SingleInstance instance;
-    if (instance.another_running()) return 0;
+    if (instance.another_running()) {
+        // The copy that runs comes forward instead; this one shows nothing.
+        instance.hand_over(qgetenv("XDG_ACTIVATION_TOKEN").isEmpty() ? qgetenv("DESKTOP_STARTUP_ID")
+                                                                     : qgetenv("XDG_ACTIVATION_TOKEN"));
+        return 0;
+    }
 
     QApplication app(argc, argv);
     ui::install_error_report();
@@ -55,5 +61,6 @@ int main(int argc, char **argv) {
     ui::Form1 form({clock, random, timer1, timer2, timer3, store, table, cues, opener, [&] { return pictures.get(); }});
     rt::guarded([&] { form.Form_Load(); });
     form.show();
+    instance.listen([&form](const QByteArray &token) { ui::bring_forward(&form, token); });
     return app.exec();
 }

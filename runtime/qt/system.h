@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
+#include <QSocketNotifier>
 #include <QString>
+#include <functional>
+#include <memory>
 
 namespace rt {
 
@@ -28,10 +32,26 @@ public:
     // The user's own folder for the lock, made if need be.
     static QString lock_folder();
 
+    // For the copy that runs: from now on, each later copy that starts hands
+    // over its activation token (it may be empty), and the handler runs with
+    // it on the event loop.
+    void listen(std::function<void(const QByteArray &token)> on_activation);
+    // For a later copy: hands the token to the copy that runs, without
+    // waiting on it. Whether it was taken.
+    bool hand_over(const QByteArray &token) const;
+
+    static constexpr qsizetype kMaxToken = 1024;
+
 private:
+    void accept_one();
+    QString socket_path() const;
+
     QString path_;
     int fd_ = -1;
     bool another_ = false;
+    int listener_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::function<void(const QByteArray &)> on_activation_;
 };
 
 }  // namespace rt
