@@ -246,7 +246,8 @@ TEST_F(Sound, ThePackageInstallsPlaysIsHeardAndRemovesCleanly) {
     for (const char *f : {"/usr/games/nifo", "/usr/share/nifo", "/usr/share/applications/nifo.desktop",
                           "/usr/share/man/man6/nifo.6.gz"})
         EXPECT_FALSE(QFile::exists(f)) << f << " is left after removal";
-    EXPECT_EQ(run("dpkg-query -W -f='${db:Status-Status}' nifo 2>/dev/null"), "not-installed");
+    // Purged, dpkg knows nothing of it any more.
+    EXPECT_EQ(run("dpkg-query -W -f='${db:Status-Status}' nifo 2>/dev/null"), "");
 }
 
 }  // namespace
