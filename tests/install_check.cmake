@@ -20,7 +20,7 @@ endforeach()
 execute_process(COMMAND desktop-file-validate ${PREFIX}/share/applications/nifo.desktop
                 OUTPUT_VARIABLE out ERROR_VARIABLE out)
 # desktop-file-utils before 0.27 does not know SingleMainWindow, a key of the
-# Desktop Entry specification since its version 1.5; nothing else may be said.
+# desktop entry standard since its version 1.5; nothing else may be said.
 string(REPLACE "\n" ";" lines "${out}")
 list(FILTER lines EXCLUDE REGEX "key \"SingleMainWindow\"")
 string(STRIP "${lines}" rest)

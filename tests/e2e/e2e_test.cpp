@@ -235,7 +235,7 @@ TEST_F(Sound, ThePackageInstallsPlaysIsHeardAndRemovesCleanly) {
         run("appstreamcli validate --no-net /usr/share/metainfo/" NIFO_APP_ID ".metainfo.xml 2>&1; echo rc=$?");
     EXPECT_NE(appstream.find("rc=0"), std::string::npos) << appstream;
     // desktop-file-utils before 0.27 does not know SingleMainWindow, a key of
-    // the specification since 1.5; it may say only that.
+    // the desktop entry standard since its version 1.5; it may say only that.
     const std::string desktop =
         run("desktop-file-validate /usr/share/applications/nifo.desktop 2>&1 | grep -v 'key \"SingleMainWindow\"'");
     EXPECT_EQ(desktop, "");
