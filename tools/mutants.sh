@@ -12,7 +12,7 @@ trap 'rm -rf "$scratch"' EXIT
 git -C "$top" ls-files -z | (cd "$top" && xargs -0 cp --parents -t "$scratch")
 cd "$scratch"
 echo "building a scratch copy in $scratch ..." >&2
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNIFO_BENCH=OFF >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNIFO_BUILD_BENCH=OFF >/dev/null
 cmake --build build -j "$(nproc)" >/dev/null
 
 status=0

@@ -245,20 +245,4 @@ struct SoundServer {
     }
 };
 
-// A Wayland compositor of the test's own: weston drawing into a window of the
-// test's X server, so that the X tools can see its screen and send it input.
-struct Compositor {
-    Child process;
-    std::string socket = "wayland-nifo-test";
-
-    bool start(const Env &x_env, const std::string &log) {
-        process = spawn({"weston", "--backend=x11-backend.so", "--socket=" + socket, "--width=1024", "--height=740",
-                         "--idle-time=0"},
-                        x_env, log);
-        const QString path = QString::fromStdString(x_env.at("XDG_RUNTIME_DIR") + "/" + socket);
-        return wait_until([&] { return QFile::exists(path); }, 15s) && process.running();
-    }
-    ~Compositor() { process.stop(SIGTERM); }
-};
-
 }  // namespace e2e
