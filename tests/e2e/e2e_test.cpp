@@ -210,7 +210,11 @@ TEST_F(Sound, ThePackageInstallsPlaysIsHeardAndRemovesCleanly) {
     ASSERT_EQ(getuid(), 0u) << "installing a package needs root";
     const std::string src = path("pkg") + "/nifo";
     QDir().mkpath(QString::fromStdString(src));
-    ASSERT_EQ(run("cd '" NIFO_SOURCE_DIR "' && git ls-files -z | xargs -0 cp --parents -t '" + src + "'; echo $?"),
+    // The tracked files, or, outside a checkout, the tree less its builds.
+    ASSERT_EQ(run("cd '" NIFO_SOURCE_DIR "' && { git ls-files -z 2>/dev/null | grep -qz . && git ls-files -z || "
+                  "find . \\( -name '.git' -o -name 'build*' -o -name 'obj-*' \\) -prune -o -type f -print0; } | "
+                  "xargs -0 cp --parents -t '" +
+                  src + "'; echo $?"),
               "0\n");
     const std::string built = run("cd '" + src + "' && dpkg-buildpackage -b -us -uc > ../build.log 2>&1; echo $?");
     ASSERT_EQ(built, "0\n") << read_file(path("pkg") + "/build.log");
