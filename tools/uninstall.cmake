@@ -4,9 +4,15 @@
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "nothing to uninstall: ${MANIFEST} does not exist (run cmake --install first)")
 endif()
-file(STRINGS "${MANIFEST}" files)
+# Whole lines, as written: file(STRINGS) would keep only ASCII runs and cut
+# a path with a non-ASCII letter short.
+file(READ "${MANIFEST}" text)
+string(REPLACE "\n" ";" files "${text}")
 set(folders "")
 foreach(f ${files})
+  if(NOT IS_ABSOLUTE "${f}")
+    continue()
+  endif()
   if(EXISTS "$ENV{DESTDIR}${f}" OR IS_SYMLINK "$ENV{DESTDIR}${f}")
     message(STATUS "Removing $ENV{DESTDIR}${f}")
     file(REMOVE "$ENV{DESTDIR}${f}")

@@ -164,8 +164,11 @@ struct XServer {
     bool start(const std::string &log, const std::string &screen = "1024x768x24") {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return fail("no pipe");
-        process = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", screen}, {},
-                        log, fds[1]);
+        // -noreset: the server would otherwise reset when its last client
+        // leaves, and refuse a program started in that moment.
+        process = spawn(
+            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset", "-screen", "0", screen}, {},
+            log, fds[1]);
         close(fds[1]);
         std::string number;
         const auto end = std::chrono::steady_clock::now() + 15s;

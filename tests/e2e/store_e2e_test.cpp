@@ -223,7 +223,9 @@ TEST_F(Desktop, OddStoreFilesStartQuicklyAndSmall) {
         EXPECT_TRUE(wait_until([&] { return !x("xdotool search --onlyvisible --name '^Nifo$'").empty(); }, 5s));
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        EXPECT_LT(took.count(), 1000) << "the window took " << took.count() << " ms";
+        EXPECT_LT(took.count(), 1000) << "the window took " << took.count()
+                                      << " ms; the game said: " << read_file(path("nifo.log"))
+                                      << (game.running() ? "" : " (and it had ended)");
         const std::int64_t peak = peak_kib(game.pid);
         EXPECT_GT(peak, 0);
         EXPECT_LT(peak, 64 * 1024) << "peak memory " << peak << " KiB";
