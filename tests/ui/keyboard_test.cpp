@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "form1_fixture.h"
+#include "support/contrast.h"
 #include "ui/pictures.h"
 
 namespace {
@@ -144,17 +145,7 @@ TEST_F(KeyboardPlay, CellsTellAScreenReaderWhereTheyAreAndWhatTheyShow) {
     EXPECT_TRUE(name(c).endsWith(": dado"));
 }
 
-double luminance(QRgb c) {
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-double contrast(QRgb a, QRgb b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using fakes::contrast;
 
 // The frame stands out on the back and on every face: wherever it lies on the
 // picture's edge, one of its two rings contrasts at least 3:1 with what is

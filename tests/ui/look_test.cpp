@@ -11,6 +11,7 @@
 
 #include "form1_fixture.h"
 #include "ranking/frmrank.h"
+#include "support/contrast.h"
 #include "ui/app.h"
 #include "ui/form3.h"
 
@@ -128,17 +129,7 @@ TEST(RankingHeaders, PuntajeSitsAtTheTopLikeNombre) {
 
 // ---- a dark desktop theme ----
 
-double luminance(QRgb c) {
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-double contrast(QRgb a, QRgb b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using fakes::contrast;
 // The contrast of a text against what lies behind it, in a part of a picture:
 // the background is its most common colour, the text the colour farthest from it.
 double text_contrast(const QImage &image, const QRect &r) {
