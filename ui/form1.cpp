@@ -44,13 +44,16 @@ QRect Form1::cell_rect(int i) {
     return twips_rect(240 + 1200 * column, 480 + 1200 * row, 840, 840);
 }
 
+QPoint Form1::cell_place(int i) {
+    const QRect r = cell_rect(i), first = cell_rect(0);
+    const int pitch = cell_rect(1).x() - first.x();
+    return {(r.x() - first.x()) / pitch, (r.y() - first.y()) / pitch};
+}
+
 int Form1::cell_at(int row, int column) {
-    static const int grid[kRows][kColumns] = {{0, 1, 2, 3, 4, 25, 34, 39},
-                                              {5, 6, 7, 8, 9, 26, 33, 38},
-                                              {10, 11, 12, 13, 14, 27, 32, 37},
-                                              {15, 16, 17, 18, 19, 28, 31, 36},
-                                              {20, 21, 22, 23, 24, 29, 30, 35}};
-    return grid[row][column];
+    for (int i = 0; i < game::kCells; ++i)
+        if (cell_place(i) == QPoint(column, row)) return i;
+    return -1;
 }
 
 Form1::Form1(Form1Parts parts)
@@ -209,10 +212,10 @@ void Form1::move_frame(int rows, int columns) {
     // first time, else where it was when a click took it away.
     int row = 0, column = 0;
     if (frame_cell_ >= 0) {
-        const QRect r = cell_rect(frame_cell_);
+        const QPoint at = cell_place(frame_cell_);
         const bool shown = frame_shown();
-        row = std::clamp((r.y() - cell_rect(0).y()) / 80 + (shown ? rows : 0), 0, kRows - 1);
-        column = std::clamp((r.x() - cell_rect(0).x()) / 80 + (shown ? columns : 0), 0, kColumns - 1);
+        row = std::clamp(at.y() + (shown ? rows : 0), 0, kRows - 1);
+        column = std::clamp(at.x() + (shown ? columns : 0), 0, kColumns - 1);
         img_[frame_cell_]->set_framed(false);
     }
     frame_cell_ = cell_at(row, column);
@@ -226,11 +229,8 @@ void Form1::hide_frame() {
 }
 
 void Form1::name_cell(int i, const QString &state) {
-    const QRect r = cell_rect(i);
-    const QString name = QStringLiteral("Fila %1, columna %2: %3")
-                             .arg((r.y() - cell_rect(0).y()) / 80 + 1)
-                             .arg((r.x() - cell_rect(0).x()) / 80 + 1)
-                             .arg(state);
+    const QPoint at = cell_place(i);
+    const QString name = QStringLiteral("Fila %1, columna %2: %3").arg(at.y() + 1).arg(at.x() + 1).arg(state);
     if (img_[i]->accessibleName() != name) img_[i]->setAccessibleName(name);
 }
 

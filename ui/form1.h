@@ -88,7 +88,9 @@ public:
 
     // Where cell i stands in the client area below the menu bar.
     static QRect cell_rect(int i);
-    // The cell at a place of the on-screen grid of 5 rows and 8 columns.
+    // Where cell i is in the on-screen grid of 5 rows and 8 columns, from 0,
+    // as (column, row); and the cell at a place of that grid.
+    static QPoint cell_place(int i);
     static int cell_at(int row, int column);
     static constexpr int kRows = 5, kColumns = 8;
 

@@ -116,7 +116,8 @@ bool replace_file(const QString &path, const QByteArray &bytes) {
 
 IniSettingsStore::IniSettingsStore(const QString &application) : path_(settings_file(application)) {}
 
-void IniSettingsStore::load() {
+std::vector<ini::Entry> &IniSettingsStore::entries() {
+    if (loaded_) return entries_;
     loaded_ = true;
     const char *why = nullptr;
     if (const auto bytes = read_regular_file(path_, kMaxFileSize, &why))
@@ -124,24 +125,25 @@ void IniSettingsStore::load() {
     else if (why)
         std::fprintf(stderr, "nifo: %s %s; se empieza con un ranking vacío\n", QFile::encodeName(path_).constData(),
                      why);
+    return entries_;
 }
 
 QString IniSettingsStore::read(const QString &section, const QString &key, const QString &fallback) {
-    if (!loaded_) load();
     // The last of several equal keys counts, as in QSettings.
-    for (auto e = entries_.rbegin(); e != entries_.rend(); ++e)
+    const std::vector<ini::Entry> &all = entries();
+    for (auto e = all.rbegin(); e != all.rend(); ++e)
         if (e->section == section && e->key == key) return ini::decode_value(e->raw_value).value_or(fallback);
     return fallback;
 }
 
 void IniSettingsStore::write(const QString &section, const QString &key, const QString &text) {
-    if (!loaded_) load();
+    std::vector<ini::Entry> &all = entries();
     const QString raw = ini::encode_value(text);
     bool placed = false;
-    for (auto e = entries_.begin(); e != entries_.end();) {
+    for (auto e = all.begin(); e != all.end();) {
         if (e->section == section && e->key == key) {
             if (placed) {
-                e = entries_.erase(e);
+                e = all.erase(e);
                 continue;
             }
             e->raw_value = raw;
@@ -149,12 +151,9 @@ void IniSettingsStore::write(const QString &section, const QString &key, const Q
         }
         ++e;
     }
-    if (!placed) entries_.push_back({section, key, raw});
+    if (!placed) all.push_back({section, key, raw});
 }
 
-bool IniSettingsStore::commit() {
-    if (!loaded_) load();
-    return replace_file(path_, ini::serialize(entries_));
-}
+bool IniSettingsStore::commit() { return replace_file(path_, ini::serialize(entries())); }
 
 }  // namespace rt

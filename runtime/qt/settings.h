@@ -34,13 +34,13 @@ public:
     QString read(const QString &section, const QString &key, const QString &fallback) override;
     void write(const QString &section, const QString &key, const QString &text) override;
     bool commit() override;
-    const QString &file_name() const { return path_; }
 
     static constexpr qint64 kMaxFileSize = 1 << 20;
     static constexpr int kLockWaitMs = 2000;
 
 private:
-    void load();
+    // What the file holds, read at the first use.
+    std::vector<ini::Entry> &entries();
     bool loaded_ = false;
     QString path_;
     std::vector<ini::Entry> entries_;
