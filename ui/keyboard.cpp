@@ -6,6 +6,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <cstdlib>
@@ -24,6 +25,25 @@ bool make_key_repeat_detectable() {
     return ok;
 }
 
+HeldKeyFilter::HeldKeyFilter(QObject *parent)
+    : QObject(parent),
+      repeats_(QGuiApplication::platformName() == QLatin1String("xcb") ? Repeats::UnflaggedPresses
+                                                                       : Repeats::Flagged) {
+    if (repeats_ == Repeats::UnflaggedPresses) QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+HeldKeyFilter::~HeldKeyFilter() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool HeldKeyFilter::nativeEventFilter(const QByteArray &type, void *message, qintptr *) {
+    if (type != "xcb_generic_event_t") return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) == XCB_KEY_RELEASE)
+        down_.remove(static_cast<const xcb_key_release_event_t *>(message)->detail);
+    return false;
+}
+
 bool HeldKeyFilter::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return QObject::eventFilter(watched, event);
@@ -33,12 +53,14 @@ bool HeldKeyFilter::eventFilter(QObject *watched, QEvent *event) {
     // A key event comes first to its window, once, and from there to the
     // widgets, each of which the filter would see again.
     if (!watched->isWindowType()) return false;
+    if (repeats_ == Repeats::Flagged) return type == QEvent::KeyPress && key->isAutoRepeat();
+    const quint32 code = key->nativeScanCode();
     if (type == QEvent::KeyRelease) {
-        if (!key->isAutoRepeat()) down_.remove(k);
+        if (!key->isAutoRepeat()) down_.remove(code);
         return false;
     }
-    if (key->isAutoRepeat() || down_.contains(k)) return true;
-    down_.insert(k);
+    if (key->isAutoRepeat() || down_.contains(code)) return true;
+    down_.insert(code);
     return false;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QSet>
 
@@ -17,15 +18,28 @@ bool make_key_repeat_detectable();
 // in every window: a press of such a key that is already down does nothing.
 // So a key held down from one window cannot act in the next one that opens,
 // and holding one acts no more than a single press.
-class HeldKeyFilter : public QObject {
+//
+// With detectable auto-repeat, X11 sends a held key's repeats as presses that
+// nobody flags, so there the filter keeps which keys are down. It learns of
+// their releases from the server's own events, since the toolkit drops a
+// release that comes to a window a modal dialog has just blocked; a key whose
+// release was lost that way would otherwise stay dead. Elsewhere (Wayland)
+// the toolkit makes the repeats itself and flags them, and only the flag counts.
+class HeldKeyFilter : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit HeldKeyFilter(QObject *parent = nullptr) : QObject(parent) {}
+    enum class Repeats { Flagged, UnflaggedPresses };
+    explicit HeldKeyFilter(QObject *parent = nullptr);
+    HeldKeyFilter(Repeats repeats, QObject *parent = nullptr) : QObject(parent), repeats_(repeats) {}
+    ~HeldKeyFilter() override;
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *result) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QSet<int> down_;
+    Repeats repeats_;
+    QSet<quint32> down_;  // native key codes
 };
 
 }  // namespace ui

@@ -5,8 +5,12 @@
 #include <QKeyEvent>
 #include <cmath>
 
+#include <QWindow>
+#include <xcb/xproto.h>
+
 #include "form1_fixture.h"
 #include "support/contrast.h"
+#include "ui/keyboard.h"
 #include "ui/pictures.h"
 
 namespace {
@@ -173,6 +177,52 @@ TEST_F(KeyboardPlay, TheFrameCanBeSeenOnEveryPicture) {
                     worst = std::min(worst,
                                      std::max(contrast(rings[0], plain.pixel(p)), contrast(rings[1], plain.pixel(p))));
         EXPECT_GE(worst, 3.0);
+    }
+}
+
+// A window that counts the presses it is given.
+struct PressCounter : QWindow {
+    int presses = 0;
+    void keyPressEvent(QKeyEvent *) override { ++presses; }
+};
+
+// What gets through the held-key filter, whichever way the platform sends a
+// held key's repeats, and after a release that the toolkit never delivered
+// (it drops one that comes to a window a modal dialog has just blocked).
+TEST(HeldKeyFilter, DropsRepeatsButNotAFreshPressAfterALostRelease) {
+    using Repeats = ui::HeldKeyFilter::Repeats;
+    constexpr quint32 kReturnCode = 36;
+    struct Case {
+        Repeats repeats;
+        const char *what;
+    } cases[] = {{Repeats::Flagged, "toolkit-made repeats"}, {Repeats::UnflaggedPresses, "server presses"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::HeldKeyFilter filter(c.repeats);
+        PressCounter window;
+        window.installEventFilter(&filter);
+        auto send = [&](QEvent::Type type, bool flagged) {
+            QKeyEvent e(type, Qt::Key_Return, Qt::NoModifier, kReturnCode, kReturnCode, 0, QString(), flagged);
+            QCoreApplication::sendEvent(&window, &e);
+        };
+        send(QEvent::KeyPress, false);
+        send(QEvent::KeyPress, true);  // a repeat the toolkit flags
+        if (c.repeats == Repeats::UnflaggedPresses) {
+            send(QEvent::KeyPress, false);  // a repeat the server sends as a press
+            EXPECT_EQ(window.presses, 1);
+            // The release reaches the server's event stream but not the window.
+            xcb_key_release_event_t release{};
+            release.response_type = XCB_KEY_RELEASE;
+            release.detail = kReturnCode;
+            filter.nativeEventFilter("xcb_generic_event_t", &release, nullptr);
+        } else {
+            EXPECT_EQ(window.presses, 1);
+        }
+        send(QEvent::KeyPress, false);  // the next real press acts
+        EXPECT_EQ(window.presses, 2);
+        send(QEvent::KeyRelease, false);
+        send(QEvent::KeyPress, false);
+        EXPECT_EQ(window.presses, 3);
     }
 }
 
