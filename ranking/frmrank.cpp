@@ -7,6 +7,7 @@
 
 #include "runtime/error.h"
 #include "widgets/look.h"
+#include "widgets/titlebar.h"
 #include "widgets/pictures.h"
 #include "widgets/widgets.h"
 
@@ -67,6 +68,7 @@ frmrank::frmrank(Ranking &rules, const RankingPictures *pictures, QWidget *paren
     command1_->setGeometry(twips_rect(1800, 3360, 1215, 495));
     command1_->setDefault(true);
     connect(command1_, &QPushButton::clicked, this, [this] { rt::guarded([this] { Command1_Click(); }); });
+    widgets::frame_window(this);
 }
 
 void frmrank::Form_Load() {
@@ -104,6 +106,7 @@ void frmrank::keyPressEvent(QKeyEvent *e) {
 
 void frmrank::paintEvent(QPaintEvent *) {
     QPainter p(this);
+    p.translate(contentsRect().topLeft());  // below a title bar of our own, where there is one
     p.setPen(QPen(palette().color(QPalette::WindowText), 1));
     const int lines[][4] = {{2640, 600, 2640, 3120}, {840, 600, 4320, 600},   {960, 240, 4320, 240},
                             {840, 600, 840, 240},    {4320, 600, 4320, 240},  {840, 600, 840, 3120},

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "widgets/titlebar.h"
+
 namespace ui {
 
 void report_and_end(const rt::RuntimeError &error) {
@@ -27,6 +29,7 @@ void report_and_end(const rt::RuntimeError &error) {
     std::fprintf(stderr, "nifo: %s\n", text.toLocal8Bit().constData());
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Nifo"), text, QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+    widgets::frame_window(&box);
     box.exec();
     std::fflush(nullptr);
     std::_Exit(1);

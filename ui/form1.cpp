@@ -15,6 +15,7 @@
 #include "runtime/error.h"
 #include "ui/form3.h"
 #include "widgets/look.h"
+#include "widgets/titlebar.h"
 
 namespace ui {
 
@@ -123,6 +124,7 @@ Form1::Form1(Form1Parts parts)
     lblpausa_->setAlignment(Qt::AlignCenter);
     lblpausa_->hide();
     lblpausa_->raise();  // in front of the cells
+    frame_window(this);
     // Nothing here measures text: the fonts are still being looked up on
     // another thread. The labels that size themselves do so in the load handler.
 }
@@ -292,6 +294,7 @@ void Form1::message_box(std::string_view text) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Nifo"), text_of(text), QMessageBox::Ok, this);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
     box.setWindowModality(Qt::ApplicationModal);
+    frame_window(&box);
     box.exec();
 }
 
@@ -303,6 +306,7 @@ std::string Form1::input_box(std::string_view prompt, std::string_view title) {
     dialog.setOkButtonText(QStringLiteral("Aceptar"));
     dialog.setCancelButtonText(QStringLiteral("Cancelar"));
     dialog.setWindowModality(Qt::ApplicationModal);
+    frame_window(&dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.textValue().toStdString();
 }

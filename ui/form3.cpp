@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "widgets/look.h"
+#include "widgets/titlebar.h"
 #include "widgets/pictures.h"
 
 namespace ui {
@@ -44,6 +45,7 @@ Form3::Form3(LinkOpener &opener, const QIcon &main_icon, QWidget *parent) : QDia
     label2_->setCursor(hand_cursor());
     label2_->move(px(1365), px(1080));
     label2_->adjustSize();
+    frame_window(this);
 }
 
 void Form3::mouseMoveEvent(QMouseEvent *) { label2_->mouse_over_window(); }

@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/titlebar.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWindow>
+
+namespace widgets {
+
+namespace {
+
+struct BarColours {
+    QColor top, bottom, border, caption, glyph;
+};
+
+// The deep blue of the cards' backs while the window is active; a quiet
+// slate while another one is.
+BarColours colours(bool active) {
+    if (active) return {{44, 82, 160}, {29, 58, 117}, {20, 41, 86}, {255, 255, 255}, {255, 255, 255}};
+    return {{138, 148, 166}, {120, 131, 150}, {104, 114, 132}, {236, 239, 244}, {236, 239, 244}};
+}
+
+class BarButton : public QAbstractButton {
+public:
+    enum class Kind { Minimise, Close };
+    BarButton(Kind kind, QWidget *bar) : QAbstractButton(bar), kind_(kind) {
+        setFocusPolicy(Qt::NoFocus);
+        setFixedSize(24, 24);
+        const QString name = kind == Kind::Close ? QStringLiteral("Cerrar") : QStringLiteral("Minimizar");
+        setAccessibleName(name);
+        setToolTip(name);
+    }
+
+protected:
+    void enterEvent(QEnterEvent *e) override {
+        QAbstractButton::enterEvent(e);
+        update();
+    }
+    void leaveEvent(QEvent *e) override {
+        QAbstractButton::leaveEvent(e);
+        update();
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool active = window()->isActiveWindow();
+        if (underMouse() || isDown()) {
+            QColor disc = kind_ == Kind::Close ? QColor(200, 40, 40) : QColor(255, 255, 255, 60);
+            if (isDown()) disc = kind_ == Kind::Close ? QColor(160, 25, 25) : QColor(255, 255, 255, 100);
+            p.setPen(Qt::NoPen);
+            p.setBrush(disc);
+            p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+        QPen pen(colours(active).glyph, 1.6);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        const QPointF c = QRectF(rect()).center();
+        if (kind_ == Kind::Close) {
+            p.drawLine(c + QPointF(-4, -4), c + QPointF(4, 4));
+            p.drawLine(c + QPointF(-4, 4), c + QPointF(4, -4));
+        } else {
+            p.drawLine(c + QPointF(-4.5, 3.5), c + QPointF(4.5, 3.5));
+        }
+    }
+
+private:
+    Kind kind_;
+};
+
+}  // namespace
+
+bool toolkit_frames_windows() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+TitleBar::TitleBar(QWidget *window) : QWidget(window), window_(window) {
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(window->windowTitle());
+    if (window->windowFlags() & Qt::WindowMinimizeButtonHint) {
+        minimise_ = new BarButton(BarButton::Kind::Minimise, this);
+        connect(minimise_, &QAbstractButton::clicked, window, &QWidget::showMinimized);
+    }
+    close_ = new BarButton(BarButton::Kind::Close, this);
+    // Closing asks the window, as a window manager's close button does: the
+    // window's own rules for closing apply.
+    connect(close_, &QAbstractButton::clicked, window, &QWidget::close);
+    window->installEventFilter(this);
+    setGeometry(0, 0, window->width(), kHeight);
+}
+
+QString TitleBar::caption() const { return window_->windowTitle(); }
+
+bool TitleBar::eventFilter(QObject *watched, QEvent *e) {
+    if (watched != window_) return false;
+    switch (e->type()) {
+    case QEvent::WindowTitleChange:
+        setAccessibleName(caption());
+        update();
+        break;
+    case QEvent::ActivationChange:
+        update();
+        for (QAbstractButton *b : {minimise_, close_})
+            if (b) b->update();
+        window_->update(window_->rect());
+        break;
+    case QEvent::Resize:
+        setGeometry(0, 0, window_->width(), kHeight);
+        break;
+    case QEvent::Paint:
+        // The window's own painting comes after this and stays within its
+        // contents, inside the border.
+        paint_border();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void TitleBar::paint_border() {
+    QPainter p(window_);
+    p.setPen(colours(window_->isActiveWindow()).border);
+    const QRect r = window_->rect();
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.drawLine(r.topRight(), r.bottomRight());
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+void TitleBar::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    const BarColours c = colours(window_->isActiveWindow());
+    QLinearGradient fill(0, 0, 0, height());
+    fill.setColorAt(0, c.top);
+    fill.setColorAt(1, c.bottom);
+    p.fillRect(rect(), fill);
+    p.setPen(c.border);
+    p.drawLine(0, 0, width() - 1, 0);
+    p.drawLine(0, 0, 0, height() - 1);
+    p.drawLine(width() - 1, 0, width() - 1, height() - 1);
+
+    // The caption, centred on the window where the buttons leave room for it.
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(13);
+    p.setFont(f);
+    p.setPen(c.caption);
+    const int reserved = width() - (minimise_ ? minimise_->x() : close_->x()) + 6;
+    const QRect text_room = rect().adjusted(reserved, 0, -reserved, 0);
+    p.drawText(text_room, Qt::AlignCenter,
+               QFontMetrics(f).elidedText(caption(), Qt::ElideRight, std::max(0, text_room.width())));
+}
+
+void TitleBar::resizeEvent(QResizeEvent *) {
+    int right = width() - 4;
+    for (QAbstractButton *b : {close_, minimise_}) {
+        if (!b) continue;
+        right -= b->width();
+        b->move(right, (height() - b->height()) / 2);
+        right -= 2;
+    }
+}
+
+void TitleBar::mousePressEvent(QMouseEvent *e) {
+    if (e->button() != Qt::LeftButton) return;
+    QWindow *handle = window_->windowHandle();
+    if (handle && handle->startSystemMove()) return;  // the compositor moves it
+    dragging_ = true;
+    drag_start_ = e->globalPosition().toPoint();
+    window_start_ = window_->pos();
+}
+
+void TitleBar::mouseMoveEvent(QMouseEvent *e) {
+    if (dragging_) window_->move(window_start_ + e->globalPosition().toPoint() - drag_start_);
+}
+
+void TitleBar::mouseReleaseEvent(QMouseEvent *) { dragging_ = false; }
+
+// A double click on a title bar maximises elsewhere; a fixed window has
+// nothing to do with it.
+void TitleBar::mouseDoubleClickEvent(QMouseEvent *e) { e->accept(); }
+
+void frame_window(QWidget *window) {
+    if (toolkit_frames_windows()) add_title_bar(window);
+}
+
+TitleBar *add_title_bar(QWidget *window) {
+    auto *bar = new TitleBar(window);  // reads which buttons the window's frame would have
+    // The frame hints go with the frame: given any of them, the toolkit frames
+    // the window after all.
+    window->setWindowFlags(window->windowType() | Qt::FramelessWindowHint);
+    const QMargins frame(TitleBar::kBorder, TitleBar::kHeight, TitleBar::kBorder, TitleBar::kBorder);
+    if (!window->layout()) {
+        // Placed by hand: every child moves with the contents.
+        for (QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child != bar) child->move(child->pos() + QPoint(frame.left(), frame.top()));
+        // A size given by hand grows; one the window works out when shown
+        // (a dialog's, from its layout) takes the margins into account.
+        if (window->minimumSize() == window->maximumSize())
+            window->setFixedSize(window->size().grownBy(frame));
+        else if (window->testAttribute(Qt::WA_Resized))
+            window->resize(window->size().grownBy(frame));
+    }
+    window->setContentsMargins(frame);
+    bar->setGeometry(0, 0, window->width(), TitleBar::kHeight);
+    bar->raise();
+    return bar;
+}
+
+}  // namespace widgets

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The game's windows have fixed sizes. Under X11 the window manager frames
+// them and honours that. On a Wayland desktop the toolkit draws the frame
+// itself, and its frame always has a maximise button: a fixed window can't
+// take the size that the compositor then orders, and a strict compositor ends
+// the program for it. There the windows go without the toolkit's frame and
+// carry this title bar instead: the caption, a minimise button where the
+// window has one, a close button, and a drag that moves the window. Nothing
+// on it maximises or resizes.
+#include <QAbstractButton>
+#include <QPoint>
+#include <QWidget>
+
+namespace widgets {
+
+// Whether the toolkit, not a window manager, would frame the windows.
+bool toolkit_frames_windows();
+
+class TitleBar : public QWidget {
+public:
+    static constexpr int kHeight = 30;
+    static constexpr int kBorder = 1;
+
+    explicit TitleBar(QWidget *window);
+    QString caption() const;
+    QAbstractButton *minimise_button() const { return minimise_; }  // null where the window has none
+    QAbstractButton *close_button() const { return close_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+private:
+    void paint_border();
+    QWidget *window_;
+    QAbstractButton *minimise_ = nullptr;
+    QAbstractButton *close_ = nullptr;
+    // A drag that the platform can't hand to the compositor moves the window
+    // from here.
+    bool dragging_ = false;
+    QPoint drag_start_, window_start_;
+};
+
+// Gives a window that is not shown yet a title bar of the program's own,
+// where the toolkit would frame it (see above); elsewhere does nothing.
+void frame_window(QWidget *window);
+
+// The same, whatever the platform. The window loses the toolkit's frame; its
+// contents move down and in by the bar and the border, and a fixed size grows
+// by as much. A window without a layout should paint from contentsRect().
+TitleBar *add_title_bar(QWidget *window);
+
+}  // namespace widgets
