@@ -307,6 +307,11 @@ std::string Form1::input_box(std::string_view prompt, std::string_view title) {
     dialog.setCancelButtonText(QStringLiteral("Cancelar"));
     dialog.setWindowModality(Qt::ApplicationModal);
     frame_window(&dialog);
+    // The size it would take when shown, and no other: its layout, made by
+    // now, would otherwise let it grow across.
+    dialog.adjustSize();
+    if (dialog.layout()) dialog.layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    dialog.setFixedSize(dialog.size());
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.textValue().toStdString();
 }

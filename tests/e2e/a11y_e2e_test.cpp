@@ -11,36 +11,7 @@ using namespace e2e;
 
 namespace {
 
-struct ScreenReader : Desktop {
-    Child session_bus, a11y_bus;
-    void SetUp() override {
-        Desktop::SetUp();
-        const std::string bus = path("runtime") + "/bus";
-        session_bus =
-            spawn({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus}, env, path("dbus.log"));
-        ASSERT_TRUE(wait_until([&] { return QFile::exists(QString::fromStdString(bus)); })) << "no session bus";
-        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus;
-        a11y_bus = spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, env, path("atspi.log"));
-        ASSERT_TRUE(wait_until([&] {
-            return !run("DBUS_SESSION_BUS_ADDRESS=" + env["DBUS_SESSION_BUS_ADDRESS"] +
-                        " dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
-                        "org.a11y.Bus.GetAddress 2>/dev/null")
-                        .empty();
-        })) << "no accessibility bus";
-        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
-    }
-    void TearDown() override {
-        a11y_bus.stop(SIGTERM);
-        session_bus.stop(SIGTERM);
-    }
-    // What the probe prints, with its errors after it.
-    std::string probe(const std::string &arguments) {
-        std::string vars;
-        for (const char *k : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "HOME"})
-            vars += std::string(k) + "='" + env[k] + "' ";
-        return run("env -i " + vars + "timeout 120 /usr/bin/python3 '" NIFO_ATSPI_PROBE "' " + arguments + " 2>&1");
-    }
-};
+using ScreenReader = AccessibleDesktop;
 
 TEST_F(ScreenReader, TheTreeNamesTheCellsAndTheStatusAndFollowsAKeyboardReveal) {
     Child game = start_game();

@@ -7,10 +7,12 @@ does, and plays it with the keyboard alone.
     atspi_probe.py status        the status strip's text
     atspi_probe.py reveal R C    frames cell (R, C) by arrows, presses Space,
                                  and prints the cell's name once it changes
+    atspi_probe.py windows       the application's windows' names, one a line
     atspi_probe.py play          a whole game, learning the faces from the
                                  names; prints the total that the end-of-game
                                  message shows and the total the rules give
 """
+import os
 import re
 import subprocess
 import sys
@@ -88,6 +90,10 @@ def keys(*names):
 
 
 def focus_game():
+    own = os.environ.get("NIFO_FOCUS_WINDOW")  # a compositor's window, under Wayland
+    if own:
+        subprocess.run(["xdotool", "windowfocus", "--sync", own], check=True)
+        return
     out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Nifo$"],
                          capture_output=True, text=True, timeout=20).stdout.split()
     if not out:
@@ -199,6 +205,11 @@ def main():
         row, column = int(sys.argv[2]), int(sys.argv[3])
         player.reveal(row, column)
         print(fresh_name(grid[(row, column)]))
+    elif command == "windows":
+        for i in range(app.get_child_count()):
+            window = app.get_child_at_index(i)
+            if window is not None:
+                print(fresh_name(window))
     elif command == "play":
         play(app)
     else:

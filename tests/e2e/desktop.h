@@ -166,4 +166,39 @@ struct Desktop : ::testing::Test {
     }
 };
 
+// A desktop with a session bus and the accessibility bus, whose tree the
+// probe reads as a screen reader does.
+struct AccessibleDesktop : Desktop {
+    Child session_bus, a11y_bus;
+    void SetUp() override {
+        Desktop::SetUp();
+        const std::string bus = path("runtime") + "/bus";
+        session_bus =
+            spawn({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus}, env, path("dbus.log"));
+        ASSERT_TRUE(wait_until([&] { return QFile::exists(QString::fromStdString(bus)); })) << "no session bus";
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus;
+        a11y_bus = spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, env, path("atspi.log"));
+        ASSERT_TRUE(wait_until([&] {
+            return !run("DBUS_SESSION_BUS_ADDRESS=" + env["DBUS_SESSION_BUS_ADDRESS"] +
+                        " dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                        "org.a11y.Bus.GetAddress 2>/dev/null")
+                        .empty();
+        })) << "no accessibility bus";
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    }
+    void TearDown() override {
+        a11y_bus.stop(SIGTERM);
+        session_bus.stop(SIGTERM);
+    }
+    // What the probe prints, with its errors after it. Its keys go to the
+    // window named by NIFO_FOCUS_WINDOW, or else to the one captioned Nifo.
+    std::string probe(const std::string &arguments, const std::string &focus_window = {}) {
+        std::string vars;
+        for (const char *k : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "HOME"})
+            vars += std::string(k) + "='" + env[k] + "' ";
+        if (!focus_window.empty()) vars += "NIFO_FOCUS_WINDOW=" + focus_window + " ";
+        return run("env -i " + vars + "timeout 120 /usr/bin/python3 '" NIFO_ATSPI_PROBE "' " + arguments + " 2>&1");
+    }
+};
+
 }  // namespace e2e

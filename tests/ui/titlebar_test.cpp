@@ -146,4 +146,32 @@ TEST_F(OwnTitleBar, ADragMovesTheWindowWhereTheCompositorCannot) {
     EXPECT_EQ(form->pos(), start + QPoint(40, 20));
 }
 
+// Every window that a game shows keeps one size, wherever it is framed.
+TEST_F(Form1Fixture, NoWindowOfAGameCanBeResized) {
+    QStringList fixed, loose;
+    auto check = [&](QWidget *w) {
+        const bool one_size = w->minimumSize() == w->maximumSize() && w->size() == w->minimumSize();
+        (one_size ? fixed : loose) << w->windowTitle();
+    };
+    auto then = [&](std::function<void(QWidget *)> act) {
+        return [&check, act](QWidget *w) {
+            check(w);
+            act(w);
+        };
+    };
+    fakes::ModalScript script({then(accept_message), then(type_name("Ana")), then(press_aceptar),
+                               then([](QWidget *w) { w->close(); })});
+    check(form.get());
+    key(Qt::Key_F2);
+    for (int p = 0; p < 20; ++p) {
+        auto [a, b] = cells_of(p);
+        click(a);
+        click(b);
+    }
+    form->acerca_Click();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(fixed, (QStringList{"Nifo", "Nifo", "Nombre", "Ranking", "Acerca de Nifo"}));
+    EXPECT_EQ(loose, QStringList());
+}
+
 }  // namespace

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The game under a Wayland compositor: weston, drawing into the test's own X
+// server, so that xdotool presses real keys and buttons and a screenshot shows
+// what the compositor shows. The game itself speaks Wayland only; what it asks
+// of the compositor is read from the protocol log (WAYLAND_DEBUG).
+#include <gtest/gtest.h>
+
+#include <QRect>
+#include <QRegularExpression>
+#include <QSize>
+#include <iostream>
+
+#include "e2e/desktop.h"
+
+using namespace e2e;
+
+namespace {
+
+// What the protocol log says of the windows: their titles and parents, the
+// sizes each was held to, and any request to maximise or fill the screen.
+struct Toplevels {
+    struct Window {
+        std::string title;
+        int parent = 0;  // index into all, plus one; 0 for none
+        QSize min_size, max_size;
+        QSize offered;  // the last size the compositor asked the window to take
+    };
+    std::vector<Window> all;
+    bool maximise_asked = false;
+    std::string protocol_errors;
+
+    explicit Toplevels(const std::string &log) {
+        std::map<int, int> live;  // object id -> index into all
+        static const QRegularExpression line(
+            R"(-> xdg_(?:surface@\d+\.get_toplevel\(new id xdg_toplevel@(\d+)\)|toplevel@(\d+)\.(\w+)\((.*)\)))");
+        for (const QString &text : QString::fromStdString(log).split('\n')) {
+            if (text.contains("error(")) protocol_errors += text.toStdString() + "\n";
+            static const QRegularExpression configure(R"(^\[[\d.]+\] xdg_toplevel@(\d+)\.configure\((\d+), (\d+),)");
+            if (const auto c = configure.match(text); c.hasMatch() && live.count(c.captured(1).toInt()))
+                all[live[c.captured(1).toInt()]].offered = QSize(c.captured(2).toInt(), c.captured(3).toInt());
+            const auto m = line.match(text);
+            if (!m.hasMatch()) continue;
+            if (!m.captured(1).isEmpty()) {
+                live[m.captured(1).toInt()] = static_cast<int>(all.size());
+                all.emplace_back();
+                continue;
+            }
+            if (!live.count(m.captured(2).toInt())) continue;
+            Window &w = all[live[m.captured(2).toInt()]];
+            const QString request = m.captured(3), args = m.captured(4);
+            const QStringList numbers = args.split(", ");
+            if (request == "set_title") w.title = args.mid(1, args.size() - 2).toStdString();
+            if (request == "set_parent") {
+                const int id = args.section('@', 1).toInt();
+                w.parent = args == "nil" || !live.count(id) ? 0 : live[id] + 1;
+            }
+            if (request == "set_min_size") w.min_size = QSize(numbers[0].toInt(), numbers[1].toInt());
+            if (request == "set_max_size") w.max_size = QSize(numbers[0].toInt(), numbers[1].toInt());
+            if (request == "set_maximized" || request == "set_fullscreen") maximise_asked = true;
+            if (request == "destroy") live.erase(m.captured(2).toInt());
+        }
+    }
+};
+
+struct Wayland : AccessibleDesktop {
+    Child compositor, game;
+    std::string output;  // weston's window on the X server
+
+    void SetUp() override {
+        AccessibleDesktop::SetUp();
+        QFile ini(QString::fromStdString(path("weston.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n");
+        ini.close();
+        compositor = spawn({"weston", "--backend=x11-backend.so", "--socket=wl-nifo", "--width=1000",
+                            "--height=740", "--config=" + path("weston.ini")},
+                           env, path("weston.log"));
+        output = x("timeout 10 xdotool search --sync --class Weston");
+        ASSERT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output << read_file(path("weston.log"));
+        output.pop_back();
+        ASSERT_TRUE(wait_until([&] { return QFile::exists(QString::fromStdString(path("runtime") + "/wl-nifo")); }));
+        // The game sees the compositor alone.
+        env.erase("DISPLAY");
+        env["WAYLAND_DISPLAY"] = "wl-nifo";
+        env["QT_QPA_PLATFORM"] = "wayland";
+        env["WAYLAND_DEBUG"] = "client";
+        game = start_game();
+        env["DISPLAY"] = display;  // for the probe and xdotool
+        ASSERT_TRUE(wait_until([&] { return probe("status") == "Pulse F2 para iniciar un nuevo juego\n"; }, 20s))
+            << read_file(path("nifo.log")).substr(0, 4000);
+        x("xdotool windowfocus --sync " + output);
+    }
+    void TearDown() override {
+        game.stop();
+        compositor.stop();
+        AccessibleDesktop::TearDown();
+    }
+
+    Toplevels toplevels() { return Toplevels(read_file(path("nifo.log"))); }
+    void key(const std::string &k) { x("xdotool key " + k); }
+
+    // The status strip on the screen: the only run of its colour.
+    QRect strip() {
+        const QByteArray shot = screen();
+        QRect r;
+        for (int y = 0; y < 740; ++y)
+            for (int x = 0; x < 1000; ++x) {
+                const char *p = shot.constData() + (y * 1024 + x) * 3;
+                if (p[0] == char(192) && p[1] == char(64) && p[2] == char(0)) r |= QRect(x, y, 1, 1);
+            }
+        return r;
+    }
+    // Screen position of a cell's centre, by its place in the grid.
+    static QPoint cell_centre(const QRect &strip, int row, int column) {
+        const int surface_top = strip.bottom() + 1 - 494;
+        return {strip.left() + 16 + 80 * column + 28, surface_top + 32 + 80 * row + 28};
+    }
+    // The middle of the main window's title bar: above the menu bar, below
+    // the bar's top edge, which has a colour of its own.
+    QPoint title_bar(const QRect &strip) {
+        const QByteArray shot = screen();
+        const int x = strip.center().x();
+        for (int y = strip.bottom() + 1 - 494; y >= 0; --y) {
+            const char *p = shot.constData() + (y * 1024 + x) * 3;
+            if (p[0] == char(20) && p[1] == char(41) && p[2] == char(86)) return {x, y + 15};
+        }
+        return {};
+    }
+    // Weston's X11 back end moves its pointer by the X pointer's moves, from
+    // where the pointer last entered its window; so the pointer enters the
+    // window afresh, from the strip of screen that it leaves uncovered, right
+    // where the button is to go down.
+    void point_at(QPoint at) {
+        x("xdotool mousemove 1015 760 sleep 0.05 mousemove " + std::to_string(at.x()) + " " +
+          std::to_string(at.y()) + " sleep 0.1");
+    }
+    void click(QPoint at, int times = 1) {
+        point_at(at);
+        x("xdotool click --repeat " + std::to_string(times) + " --delay 60 1");
+    }
+    std::string cell_name(int row, int column) {
+        const std::string names = probe("cells");
+        const std::string tag = "Fila " + std::to_string(row) + ", columna " + std::to_string(column) + ": ";
+        const size_t at = names.find(tag);
+        return at == std::string::npos ? names : names.substr(at + tag.size(), names.find('\n', at) - at - tag.size());
+    }
+};
+
+TEST_F(Wayland, PlaysByKeysAndClicksAndNoMaximiseOrResizeRequestChangesIt) {
+    QRect at;
+    ASSERT_TRUE(wait_until([&] { return (at = strip()).width() == 649; })) << at.width();
+
+    key("F2");
+    EXPECT_TRUE(wait_until([&] { return probe("status") == "F10-Pausa    F2-Nuevo Juego\n"; }));
+    click(cell_centre(at, 0, 0));
+    std::string face;
+    EXPECT_TRUE(wait_until([&] { return (face = cell_name(1, 1)) != "tapada"; })) << face;
+    key("F10");
+    EXPECT_TRUE(wait_until([&] { return probe("windows").find("Nifo (En pausa)") != std::string::npos; }))
+        << probe("windows");
+    key("F10");
+    EXPECT_TRUE(wait_until([&] { return probe("windows").find("Nifo\n") == 0; })) << probe("windows");
+
+    // A double click on the title bar, where other frames maximise; then the
+    // compositor's own resize, the modifier with a right-button drag.
+    const QPoint bar = title_bar(at);
+    ASSERT_FALSE(bar.isNull());
+    click(bar, 2);
+    point_at(at.center() - QPoint(0, 200));
+    x("xdotool keydown super mousedown 3 sleep 0.1 mousemove_relative 150 150 sleep 0.2 mouseup 3 keyup super");
+    std::this_thread::sleep_for(500ms);  // time for a resize to take effect; none should
+    EXPECT_TRUE(game.running());
+    EXPECT_EQ(strip(), at) << "the window changed size or place";
+    run("cp " + path("nifo.log") + " /tmp/wl_dbg.log");
+    const Toplevels t = toplevels();
+    EXPECT_FALSE(t.maximise_asked);
+    EXPECT_EQ(t.protocol_errors, "");
+    ASSERT_FALSE(t.all.empty());
+    EXPECT_EQ(t.all[0].title, "Nifo");
+    EXPECT_FALSE(t.all[0].min_size.isEmpty());
+    EXPECT_EQ(t.all[0].min_size, t.all[0].max_size) << "the compositor is told the window is fixed";
+    EXPECT_FALSE(t.all[0].offered.isEmpty()) << "the compositor never offered another size";
+    EXPECT_NE(t.all[0].offered, t.all[0].min_size);
+}
+
+}  // namespace
