@@ -14,7 +14,7 @@ RUN_PACKAGES := libcanberra0 libcanberra-pulse sound-theme-freedesktop fonts-lib
   fonts-lato fonts-roboto-unhinted qt6-translations-l10n qt6-wayland
 # What the tests, the benchmarks and the package need besides.
 DEV_PACKAGES := libgtest-dev libbenchmark-dev libxcb-damage0-dev
-TEST_PACKAGES := xvfb xauth xdotool x11-xserver-utils x11-utils pulseaudio imagemagick util-linux mount \
+TEST_PACKAGES := xvfb weston xauth xdotool x11-xserver-utils x11-utils pulseaudio imagemagick util-linux mount \
   dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
 PACKAGE_PACKAGES := debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils
 

@@ -8,6 +8,7 @@ does, and plays it with the keyboard alone.
     atspi_probe.py reveal R C    frames cell (R, C) by arrows, presses Space,
                                  and prints the cell's name once it changes
     atspi_probe.py windows       the application's windows' names, one a line
+    atspi_probe.py active        the name of its active window, if any
     atspi_probe.py play          a whole game, learning the faces from the
                                  names; prints the total that the end-of-game
                                  message shows and the total the rules give
@@ -209,6 +210,11 @@ def main():
         for i in range(app.get_child_count()):
             window = app.get_child_at_index(i)
             if window is not None:
+                print(fresh_name(window))
+    elif command == "active":
+        for i in range(app.get_child_count()):
+            window = app.get_child_at_index(i)
+            if window is not None and window.get_state_set().contains(Atspi.StateType.ACTIVE):
                 print(fresh_name(window))
     elif command == "play":
         play(app)

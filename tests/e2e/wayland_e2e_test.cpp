@@ -23,7 +23,8 @@ struct Toplevels {
         std::string title;
         int parent = 0;  // index into all, plus one; 0 for none
         QSize min_size, max_size;
-        QSize offered;  // the last size the compositor asked the window to take
+        QSize largest_offered;  // the largest size the compositor asked the window to take
+        std::vector<std::string> states_left;  // unset_maximized and the like, in order
     };
     std::vector<Window> all;
     bool maximise_asked = false;
@@ -37,7 +38,11 @@ struct Toplevels {
             if (text.contains("error(")) protocol_errors += text.toStdString() + "\n";
             static const QRegularExpression configure(R"(^\[[\d.]+\] xdg_toplevel@(\d+)\.configure\((\d+), (\d+),)");
             if (const auto c = configure.match(text); c.hasMatch() && live.count(c.captured(1).toInt()))
-                all[live[c.captured(1).toInt()]].offered = QSize(c.captured(2).toInt(), c.captured(3).toInt());
+            {
+                QSize &largest = all[live[c.captured(1).toInt()]].largest_offered;
+                const QSize offer(c.captured(2).toInt(), c.captured(3).toInt());
+                if (offer.width() * offer.height() > largest.width() * largest.height()) largest = offer;
+            }
             const auto m = line.match(text);
             if (!m.hasMatch()) continue;
             if (!m.captured(1).isEmpty()) {
@@ -57,6 +62,7 @@ struct Toplevels {
             if (request == "set_min_size") w.min_size = QSize(numbers[0].toInt(), numbers[1].toInt());
             if (request == "set_max_size") w.max_size = QSize(numbers[0].toInt(), numbers[1].toInt());
             if (request == "set_maximized" || request == "set_fullscreen") maximise_asked = true;
+            if (request.startsWith("unset_")) w.states_left.push_back(request.toStdString());
             if (request == "destroy") live.erase(m.captured(2).toInt());
         }
     }
@@ -65,6 +71,7 @@ struct Toplevels {
 struct Wayland : AccessibleDesktop {
     Child compositor, game;
     std::string output;  // weston's window on the X server
+    QRect at;            // where the main window's status strip shows
 
     void SetUp() override {
         AccessibleDesktop::SetUp();
@@ -89,6 +96,11 @@ struct Wayland : AccessibleDesktop {
         ASSERT_TRUE(wait_until([&] { return probe("status") == "Pulse F2 para iniciar un nuevo juego\n"; }, 20s))
             << read_file(path("nifo.log")).substr(0, 4000);
         x("xdotool windowfocus --sync " + output);
+        // A click makes it the active window, whatever the compositor did at
+        // its start; the status strip does nothing with it.
+        ASSERT_TRUE(wait_until([&] { return (at = strip()).width() == 649; })) << at.width();
+        click(at.center());
+        ASSERT_TRUE(active("Nifo"));
     }
     void TearDown() override {
         game.stop();
@@ -97,6 +109,10 @@ struct Wayland : AccessibleDesktop {
     }
 
     Toplevels toplevels() { return Toplevels(read_file(path("nifo.log"))); }
+    // Keys go to a window once the compositor has made it the active one.
+    bool active(const std::string &title) {
+        return wait_until([&] { return probe("active") == title + "\n"; });
+    }
     void key(const std::string &k) { x("xdotool key " + k); }
 
     // The status strip on the screen: the only run of its colour.
@@ -147,9 +163,6 @@ struct Wayland : AccessibleDesktop {
 };
 
 TEST_F(Wayland, PlaysByKeysAndClicksAndNoMaximiseOrResizeRequestChangesIt) {
-    QRect at;
-    ASSERT_TRUE(wait_until([&] { return (at = strip()).width() == 649; })) << at.width();
-
     key("F2");
     EXPECT_TRUE(wait_until([&] { return probe("status") == "F10-Pausa    F2-Nuevo Juego\n"; }));
     click(cell_centre(at, 0, 0));
@@ -161,26 +174,84 @@ TEST_F(Wayland, PlaysByKeysAndClicksAndNoMaximiseOrResizeRequestChangesIt) {
     key("F10");
     EXPECT_TRUE(wait_until([&] { return probe("windows").find("Nifo\n") == 0; })) << probe("windows");
 
-    // A double click on the title bar, where other frames maximise; then the
-    // compositor's own resize, the modifier with a right-button drag.
+    // What would change the window's size: a double click on the title bar,
+    // where other frames maximise; the compositor's own keys to maximise and
+    // to fill the screen (the modifier with Shift and M, or F); and its own
+    // resize, the modifier with a right-button drag outwards.
     const QPoint bar = title_bar(at);
     ASSERT_FALSE(bar.isNull());
+    const int bar_above_strip = at.top() - bar.y();
+    auto same_size = [&] {
+        const QRect now = strip();
+        return now.size() == at.size() && now.top() - title_bar(now).y() == bar_above_strip;
+    };
     click(bar, 2);
-    point_at(at.center() - QPoint(0, 200));
-    x("xdotool keydown super mousedown 3 sleep 0.1 mousemove_relative 150 150 sleep 0.2 mouseup 3 keyup super");
-    std::this_thread::sleep_for(500ms);  // time for a resize to take effect; none should
-    EXPECT_TRUE(game.running());
-    EXPECT_EQ(strip(), at) << "the window changed size or place";
-    run("cp " + path("nifo.log") + " /tmp/wl_dbg.log");
+    const char *compositor_keys[][2] = {{"m", "unset_maximized"}, {"f", "unset_fullscreen"}};
+    for (const auto &[k, left] : compositor_keys) {
+        SCOPED_TRACE(k);
+        // Each key on its own, so that the compositor has seen the modifiers.
+        x(std::string("xdotool keydown super sleep 0.2 keydown shift sleep 0.2 key ") + k +
+          " sleep 0.1 keyup shift keyup super");
+        EXPECT_TRUE(wait_until([&] {
+            const auto all = toplevels().all;
+            return !all.empty() && std::count(all[0].states_left.begin(), all[0].states_left.end(), left) == 1;
+        })) << "the window did not ask to leave the state";
+        EXPECT_TRUE(wait_until(same_size)) << "the window kept another size";
+    }
+    const QRect before_drag = strip();
+    point_at(before_drag.bottomRight() - QPoint(20, 60));
+    x("xdotool keydown super sleep 0.2 mousedown 3 sleep 0.1 mousemove_relative 60 40 sleep 0.1 "
+      "mousemove_relative 60 40 sleep 0.2 mouseup 3 sleep 0.1 keyup super");
+    std::this_thread::sleep_for(300ms);  // a resize would have shown by now
+    EXPECT_TRUE(wait_until(same_size)) << "the window kept another size";
+
+    ASSERT_TRUE(game.running());
+    key("F10");  // and it still plays
+    EXPECT_TRUE(wait_until([&] { return probe("windows").find("Nifo (En pausa)") != std::string::npos; }));
     const Toplevels t = toplevels();
     EXPECT_FALSE(t.maximise_asked);
     EXPECT_EQ(t.protocol_errors, "");
     ASSERT_FALSE(t.all.empty());
-    EXPECT_EQ(t.all[0].title, "Nifo");
+    EXPECT_EQ(t.all[0].title, "Nifo (En pausa)");
     EXPECT_FALSE(t.all[0].min_size.isEmpty());
     EXPECT_EQ(t.all[0].min_size, t.all[0].max_size) << "the compositor is told the window is fixed";
-    EXPECT_FALSE(t.all[0].offered.isEmpty()) << "the compositor never offered another size";
-    EXPECT_NE(t.all[0].offered, t.all[0].min_size);
+    EXPECT_EQ(t.all[0].largest_offered, QSize(1000, 740)) << "the compositor never offered the screen";
+}
+
+// Every dialog names the main window as its parent, so the compositor keeps
+// it over the game: the end-of-game message, the name prompt, the ranking and
+// the about window, reached by keys as a player reaches them.
+TEST_F(Wayland, TheDialogsBelongToTheMainWindow) {
+    auto shown_with_parent = [&](const std::string &title) {
+        std::string found;
+        const bool seen = wait_until([&] {
+            const Toplevels t = toplevels();
+            for (size_t i = 1; i < t.all.size(); ++i)
+                if (t.all[i].title == title) {
+                    found = t.all[i].parent == 1 ? "over the main window" : "on its own";
+                    return true;
+                }
+            return false;
+        });
+        return seen ? found : "never shown";
+    };
+    const std::string played = probe("play", output);
+    ASSERT_EQ(played.rfind("shown ", 0), 0u) << played;
+    EXPECT_EQ(shown_with_parent("Nifo"), "over the main window");  // "Fin del Juego ..."
+    ASSERT_TRUE(active("Nifo"));
+    key("Return");
+    EXPECT_EQ(shown_with_parent("Nombre"), "over the main window");
+    ASSERT_TRUE(active("Nombre"));
+    key("A n a Return");
+    EXPECT_EQ(shown_with_parent("Ranking"), "over the main window");
+    ASSERT_TRUE(active("Ranking"));
+    key("Return");
+    ASSERT_TRUE(active("Nifo"));
+    key("alt+j Right Return");
+    EXPECT_EQ(shown_with_parent("Acerca de Nifo"), "over the main window");
+    const Toplevels t = toplevels();
+    EXPECT_EQ(t.protocol_errors, "");
+    EXPECT_EQ(t.all[0].parent, 0);
 }
 
 }  // namespace
