@@ -9,6 +9,7 @@
 
 #include "runtime/error.h"
 #include "widgets/look.h"
+#include "widgets/titlebar.h"
 
 namespace widgets {
 
@@ -168,6 +169,7 @@ QAccessibleInterface *game_widgets(const QString &, QObject *object) {
     if (auto *link = dynamic_cast<LinkLabel *>(object))
         return new PressableAccessible(link, QAccessible::Link, [link] { link->open(); });
     if (auto *strip = dynamic_cast<StatusStrip *>(object)) return new QAccessibleWidget(strip, QAccessible::StatusBar);
+    if (auto *bar = dynamic_cast<TitleBar *>(object)) return new QAccessibleWidget(bar, QAccessible::TitleBar);
     return nullptr;
 }
 

@@ -107,6 +107,7 @@ TEST_F(OwnTitleBar, ItsCaptionAndButtonsDoWhatAFramesWould) {
     key(Qt::Key_F10);  // the pause names the window
     EXPECT_EQ(bar->caption(), form->windowTitle());
     EXPECT_NE(bar->caption(), "Nifo");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->role(), QAccessible::TitleBar);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), bar->caption());
     EXPECT_EQ(bar->close_button()->accessibleName(), "Cerrar");
     EXPECT_EQ(bar->minimise_button()->accessibleName(), "Minimizar");
