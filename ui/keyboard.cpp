@@ -27,8 +27,7 @@ bool make_key_repeat_detectable() {
 
 HeldKeyFilter::HeldKeyFilter(QObject *parent)
     : QObject(parent),
-      repeats_(QGuiApplication::platformName() == QLatin1String("xcb") ? Repeats::UnflaggedPresses
-                                                                       : Repeats::Flagged) {
+      repeats_(QGuiApplication::platformName() == QLatin1String("xcb") ? Repeats::UnflaggedPresses : Repeats::Flagged) {
     if (repeats_ == Repeats::UnflaggedPresses) QCoreApplication::instance()->installNativeEventFilter(this);
 }
 

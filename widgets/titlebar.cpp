@@ -97,33 +97,33 @@ QString TitleBar::caption() const { return window_->windowTitle(); }
 bool TitleBar::eventFilter(QObject *watched, QEvent *e) {
     if (watched != window_) return false;
     switch (e->type()) {
-    case QEvent::WindowTitleChange:
-        setAccessibleName(caption());
-        update();
-        break;
-    case QEvent::ActivationChange:
-        update();
-        for (QAbstractButton *b : {minimise_, close_})
-            if (b) b->update();
-        window_->update(window_->rect());
-        break;
-    case QEvent::Resize:
-        setGeometry(0, 0, window_->width(), kHeight);
-        // A plain window that took a compositor's size goes back to its own.
-        if (!(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) hold_size_limits(true);
-        break;
-    case QEvent::WindowStateChange:
-        // As the compositor reports it, not as asked from here.
-        if (e->spontaneous()) keep_normal_state();
-        break;
-    case QEvent::Paint:
-        // The window's own painting comes after this and stays within its
-        // contents, inside the border.
-        paint_border();
-        leave_taken_state();
-        break;
-    default:
-        break;
+        case QEvent::WindowTitleChange:
+            setAccessibleName(caption());
+            update();
+            break;
+        case QEvent::ActivationChange:
+            update();
+            for (QAbstractButton *b : {minimise_, close_})
+                if (b) b->update();
+            window_->update(window_->rect());
+            break;
+        case QEvent::Resize:
+            setGeometry(0, 0, window_->width(), kHeight);
+            // A plain window that took a compositor's size goes back to its own.
+            if (!(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) hold_size_limits(true);
+            break;
+        case QEvent::WindowStateChange:
+            // As the compositor reports it, not as asked from here.
+            if (e->spontaneous()) keep_normal_state();
+            break;
+        case QEvent::Paint:
+            // The window's own painting comes after this and stays within its
+            // contents, inside the border.
+            paint_border();
+            leave_taken_state();
+            break;
+        default:
+            break;
     }
     return false;
 }

@@ -23,7 +23,7 @@ struct Toplevels {
         std::string title;
         int parent = 0;  // index into all, plus one; 0 for none
         QSize min_size, max_size;
-        QSize largest_offered;  // the largest size the compositor asked the window to take
+        QSize largest_offered;                 // the largest size the compositor asked the window to take
         std::vector<std::string> states_left;  // unset_maximized and the like, in order
     };
     std::vector<Window> all;
@@ -37,8 +37,7 @@ struct Toplevels {
         for (const QString &text : QString::fromStdString(log).split('\n')) {
             if (text.contains("error(")) protocol_errors += text.toStdString() + "\n";
             static const QRegularExpression configure(R"(^\[[\d.]+\] xdg_toplevel@(\d+)\.configure\((\d+), (\d+),)");
-            if (const auto c = configure.match(text); c.hasMatch() && live.count(c.captured(1).toInt()))
-            {
+            if (const auto c = configure.match(text); c.hasMatch() && live.count(c.captured(1).toInt())) {
                 QSize &largest = all[live[c.captured(1).toInt()]].largest_offered;
                 const QSize offer(c.captured(2).toInt(), c.captured(3).toInt());
                 if (offer.width() * offer.height() > largest.width() * largest.height()) largest = offer;
@@ -79,7 +78,7 @@ struct Wayland : AccessibleDesktop {
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n");
         ini.close();
-        compositor = spawn({"weston", "--backend=x11-backend.so", "--socket=wl-nifo", "--width=1000",
+        compositor = spawn({"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=wl-nifo", "--width=1000",
                             "--height=740", "--config=" + path("weston.ini")},
                            env, path("weston.log"));
         output = x("timeout 10 xdotool search --sync --class Weston");
@@ -147,8 +146,8 @@ struct Wayland : AccessibleDesktop {
     // window afresh, from the strip of screen that it leaves uncovered, right
     // where the button is to go down.
     void point_at(QPoint at) {
-        x("xdotool mousemove 1015 760 sleep 0.05 mousemove " + std::to_string(at.x()) + " " +
-          std::to_string(at.y()) + " sleep 0.1");
+        x("xdotool mousemove 1015 760 sleep 0.05 mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
+          " sleep 0.1");
     }
     void click(QPoint at, int times = 1) {
         point_at(at);

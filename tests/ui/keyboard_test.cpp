@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Playing without a mouse: the focus frame, Space and Enter, and what a
 // screen reader is told.
+#include "ui/keyboard.h"
+
+#include <xcb/xproto.h>
+
 #include <QAccessible>
 #include <QKeyEvent>
-#include <cmath>
-
 #include <QWindow>
-#include <xcb/xproto.h>
+#include <cmath>
 
 #include "form1_fixture.h"
 #include "support/contrast.h"
-#include "ui/keyboard.h"
 #include "ui/pictures.h"
 
 namespace {

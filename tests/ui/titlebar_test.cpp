@@ -160,8 +160,8 @@ TEST_F(Form1Fixture, NoWindowOfAGameCanBeResized) {
             act(w);
         };
     };
-    fakes::ModalScript script({then(accept_message), then(type_name("Ana")), then(press_aceptar),
-                               then([](QWidget *w) { w->close(); })});
+    fakes::ModalScript script(
+        {then(accept_message), then(type_name("Ana")), then(press_aceptar), then([](QWidget *w) { w->close(); })});
     check(form.get());
     key(Qt::Key_F2);
     for (int p = 0; p < 20; ++p) {
