@@ -7,7 +7,6 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 #include <QWindow>
 
@@ -20,10 +19,10 @@ struct BarColours {
 };
 
 // The deep blue of the cards' backs while the window is active; a quiet
-// slate while another one is.
+// slate while another one is. The caption reads at 4.5:1 or better on both.
 BarColours colours(bool active) {
     if (active) return {{44, 82, 160}, {29, 58, 117}, {20, 41, 86}, {255, 255, 255}, {255, 255, 255}};
-    return {{138, 148, 166}, {120, 131, 150}, {104, 114, 132}, {236, 239, 244}, {236, 239, 244}};
+    return {{96, 105, 122}, {84, 93, 110}, {70, 78, 94}, {236, 239, 244}, {236, 239, 244}};
 }
 
 class BarButton : public QAbstractButton {

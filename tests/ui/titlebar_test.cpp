@@ -9,6 +9,7 @@
 
 #include "form1_fixture.h"
 #include "ranking/frmrank.h"
+#include "support/contrast.h"
 #include "ui/form3.h"
 
 namespace {
@@ -133,6 +134,26 @@ TEST_F(OwnTitleBar, ItsCaptionAndButtonsDoWhatAFramesWould) {
     ranking.show();
     QTest::mouseClick(ranking_bar->close_button(), Qt::LeftButton);
     EXPECT_FALSE(ranking.isVisible());
+}
+
+// The caption against the bar behind it, with the window active and not.
+TEST_F(OwnTitleBar, ItsCaptionCanBeReadActiveOrNot) {
+    TitleBar *bar = widgets::add_title_bar(form.get());
+    form->show();
+    QWidget other;
+    other.show();
+    for (QWidget *active : {static_cast<QWidget *>(form.get()), &other}) {
+        QApplication::setActiveWindow(active);
+        SCOPED_TRACE(active == form.get() ? "active" : "inactive");
+        ASSERT_EQ(form->isActiveWindow(), active == form.get());
+        const QImage image = bar->grab().toImage();
+        const QRgb behind = image.pixel(3, image.height() / 2);
+        QRgb lightest = behind;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() / 3; x < 2 * image.width() / 3; ++x)
+                if (fakes::luminance(image.pixel(x, y)) > fakes::luminance(lightest)) lightest = image.pixel(x, y);
+        EXPECT_GE(fakes::contrast(lightest, behind), 4.5);
+    }
 }
 
 TEST_F(OwnTitleBar, ADragMovesTheWindowWhereTheCompositorCannot) {
