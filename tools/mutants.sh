@@ -80,4 +80,10 @@ fault "pause leaves a failed turn up" game/game.cpp \
 fault "key release unguarded" ui/form1.cpp \
   $'    rt::guarded([&] {\n        if (e->key() == Qt::Key_F10) game_.toggle_pause();\n        if (e->key() == Qt::Key_F2) game_.nuevo_juego();\n    });' \
   $'    [&] {\n        if (e->key() == Qt::Key_F10) game_.toggle_pause();\n        if (e->key() == Qt::Key_F2) game_.nuevo_juego();\n    }();'
+fault "a lost release keeps a key down" ui/keyboard.cpp \
+  'down_.remove(static_cast<const xcb_key_release_event_t *>(message)->detail);' ';'
+fault "framed contents not moved below the bar" widgets/titlebar.cpp \
+  'child->move(child->pos() + QPoint(frame.left(), frame.top()));' 'child->move(child->pos());'
+fault "size held during a compositor's maximise" widgets/titlebar.cpp \
+  'SizeLimits::instance().add(add_title_bar(window));' 'add_title_bar(window);'
 exit $status
