@@ -36,7 +36,7 @@ struct Toplevels {
             R"(-> xdg_(?:surface@\d+\.get_toplevel\(new id xdg_toplevel@(\d+)\)|toplevel@(\d+)\.(\w+)\((.*)\)))");
         for (const QString &text : QString::fromStdString(log).split('\n')) {
             if (text.contains("error(")) protocol_errors += text.toStdString() + "\n";
-            static const QRegularExpression configure(R"(^\[[\d.]+\] xdg_toplevel@(\d+)\.configure\((\d+), (\d+),)");
+            static const QRegularExpression configure(R"(^\[ *[\d.]+\] xdg_toplevel@(\d+)\.configure\((\d+), (\d+),)");
             if (const auto c = configure.match(text); c.hasMatch() && live.count(c.captured(1).toInt())) {
                 QSize &largest = all[live[c.captured(1).toInt()]].largest_offered;
                 const QSize offer(c.captured(2).toInt(), c.captured(3).toInt());
@@ -170,8 +170,20 @@ TEST_F(Wayland, PlaysByKeysAndClicksAndNoMaximiseOrResizeRequestChangesIt) {
     key("F10");
     EXPECT_TRUE(wait_until([&] { return probe("windows").find("Nifo (En pausa)") != std::string::npos; }))
         << probe("windows");
-    key("F10");
+    // Held for 1.5 s, with the server's auto-repeat on, it acts once more,
+    // at its release.
+    x("xset r on");
+    x("xset r rate 250 30");
+    auto pauses = [&] {
+        const std::string log = read_file(path("nifo.log"));
+        size_t n = 0;
+        for (size_t at = 0; (at = log.find("set_title(\"Nifo (En pausa)\")", at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    const size_t before = pauses();
+    x("xdotool keydown F10 sleep 1.5 keyup F10");
     EXPECT_TRUE(wait_until([&] { return probe("windows").find("Nifo\n") == 0; })) << probe("windows");
+    EXPECT_EQ(pauses(), before) << "the held key acted before its release";
 
     // What would change the window's size: a double click on the title bar,
     // where other frames maximise; the compositor's own keys to maximise and
