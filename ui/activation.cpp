@@ -8,11 +8,11 @@
 #include <QWidget>
 #include <cstring>
 
+#include "widgets/look.h"
+
 namespace ui {
 
 namespace {
-
-bool on_wayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name) {
     xcb_intern_atom_reply_t *reply =
@@ -49,7 +49,7 @@ void end_startup_feedback(QWidget *window, const QByteArray &id) {
 
 void bring_forward(QWidget *window, const QByteArray &token) {
     if (!token.isEmpty()) {
-        if (on_wayland())
+        if (widgets::on_wayland())
             qputenv("XDG_ACTIVATION_TOKEN", token);  // taken by the next activation request
         else
             end_startup_feedback(window, token);

@@ -41,6 +41,8 @@ QPalette game_palette() {
     return palette;
 }
 
+bool on_wayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 void install_font_substitutions() {
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans")});
     QFont::insertSubstitutions(QStringLiteral("Arial Black"),

@@ -35,6 +35,10 @@ QPoint centred_on_screen(const QWidget *window);
 // their layout was made for, whatever the desktop's theme.
 QPalette game_palette();
 
+// Whether the program runs as a Wayland client, where the toolkit, not a
+// window manager, frames the windows and no client places its own.
+bool on_wayland();
+
 // Maps the classic face names onto the open faces installed with the game.
 void install_font_substitutions();
 

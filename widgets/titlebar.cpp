@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "widgets/look.h"
+
 namespace widgets {
 
 namespace {
@@ -74,8 +76,6 @@ private:
 
 }  // namespace
 
-bool toolkit_frames_windows() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
-
 TitleBar::TitleBar(QWidget *window) : QWidget(window), window_(window) {
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(window->windowTitle());
@@ -101,10 +101,7 @@ bool TitleBar::eventFilter(QObject *watched, QEvent *e) {
             update();
             break;
         case QEvent::ActivationChange:
-            update();
-            for (QAbstractButton *b : {minimise_, close_})
-                if (b) b->update();
-            window_->update(window_->rect());
+            window_->update();  // the bar, its buttons and the border
             break;
         case QEvent::Resize:
             setGeometry(0, 0, window_->width(), kHeight);
@@ -273,7 +270,7 @@ void TitleBar::mouseReleaseEvent(QMouseEvent *) { dragging_ = false; }
 void TitleBar::mouseDoubleClickEvent(QMouseEvent *e) { e->accept(); }
 
 void frame_window(QWidget *window) {
-    if (!toolkit_frames_windows()) return;
+    if (!on_wayland()) return;
     SizeLimits::instance().add(add_title_bar(window));
 }
 

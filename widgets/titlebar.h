@@ -15,9 +15,6 @@
 
 namespace widgets {
 
-// Whether the toolkit, not a window manager, would frame the windows.
-bool toolkit_frames_windows();
-
 class TitleBar : public QWidget {
 public:
     static constexpr int kHeight = 30;
