@@ -4,12 +4,13 @@
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
-SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 WERROR := $(if $(CI),ON,OFF)
+# cmake's own make runs would otherwise print every folder they enter.
+MAKEFLAGS += --no-print-directory
 
 # What the game alone needs to build, and to run well.
-BUILD_PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 \
-  libgl-dev libxcb1-dev libxcb-xkb-dev libcanberra-dev
+BUILD_PACKAGES := build-essential cmake make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 \
+  libgl-dev libxcb1-dev libxcb-xkb-dev libxkbcommon-dev libcanberra-dev
 RUN_PACKAGES := libcanberra0 libcanberra-pulse sound-theme-freedesktop fonts-liberation2 fonts-comic-neue \
   fonts-lato fonts-roboto-unhinted qt6-translations-l10n qt6-wayland
 # What the tests, the benchmarks and the package need besides.
@@ -17,16 +18,15 @@ DEV_PACKAGES := libgtest-dev libbenchmark-dev libxcb-damage0-dev
 TEST_PACKAGES := xvfb weston xauth xdotool x11-xserver-utils x11-utils pulseaudio imagemagick util-linux mount \
   dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
 PACKAGE_PACKAGES := debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils
+# What the check on a freshly bootstrapped Debian needs on this machine.
+FRESH_PACKAGES := debootstrap git xvfb xauth xdotool util-linux mount
 
-.PHONY: run test build-game build-all deps-build deps-run deps-dev deps-test deps-package bench deb install \
-  uninstall clean
+.PHONY: run test test-package test-fresh build-game build-all deps-build deps-run deps-dev deps-test deps-package \
+  bench deb install uninstall clean
 
+# Installs what is missing: as root, through sudo, or says what to install.
 define install_missing
-	@missing=$$(for p in $(1); do dpkg-query -W -f='$${db:Status-Status}\n' $$p 2>/dev/null | grep -qx installed || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:" $$missing; \
-	  $(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q --no-install-recommends $$missing; \
-	fi
+	@tools/need $(1)
 endef
 
 deps-build:
@@ -52,8 +52,24 @@ build-all: deps-build deps-run deps-dev
 run: build-game
 	$(BUILD)/app/nifo
 
+# Changes nothing outside the clone and the temporary folder, and needs no
+# root beyond installing the packages.
 test: build-all deps-test deps-package
-	ctest --test-dir $(BUILD) --output-on-failure
+	ctest --test-dir $(BUILD) --output-on-failure --label-exclude 'system|long'
+	ctest --test-dir $(BUILD) --output-on-failure --verbose --label-regex long --label-exclude system
+
+# Installs the package into this system with apt-get, plays it and purges it:
+# for throw-away machines, as root.
+test-package: build-all deps-test deps-package
+	@[ "$$(id -u)" = 0 ] || { echo "make test-package installs into the system: run it as root."; exit 1; }
+	@! dpkg-query -W -f='$${db:Status-Status}\n' nifo 2>/dev/null | grep -qx installed || \
+	  { echo "nifo is installed on this system; make test-package would purge it. Remove it first."; exit 1; }
+	NIFO_SYSTEM_TESTS=1 ctest --test-dir $(BUILD) --output-on-failure --label-regex system
+
+# The README's commands followed on a freshly bootstrapped Debian 12, as root.
+test-fresh:
+	$(call install_missing,$(FRESH_PACKAGES))
+	tools/fresh-debian.sh
 
 bench: build-all
 	$(call install_missing,hyperfine xvfb xauth)

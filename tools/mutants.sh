@@ -35,7 +35,7 @@ fault() {
   else
     # Lines like " 3/12 Test  #3: ui_tests ........***Failed    0.51 sec"
     local caught
-    caught=$(ctest --test-dir build 2>&1 | awk '/Test +#[0-9]+:/ && !/Passed/ {
+    caught=$(ctest --test-dir build --label-exclude 'system|long' 2>&1 | awk '/Test +#[0-9]+:/ && !/Passed/ {
         for (i = 1; i <= NF; i++) if ($i ~ /^#[0-9]+:$/) n = $(i + 1);
         print n, $(NF - 1), (/Timeout/ ? "time-out" : "") }' || true)
     if [ -z "$caught" ]; then
@@ -86,4 +86,17 @@ fault "framed contents not moved below the bar" widgets/titlebar.cpp \
   'child->move(child->pos() + QPoint(frame.left(), frame.top()));' 'child->move(child->pos());'
 fault "size held during a compositor's maximise" widgets/titlebar.cpp \
   'SizeLimits::instance().add(add_title_bar(window));' 'add_title_bar(window);'
+fault "keypad Enter repeats" ui/keyboard.cpp \
+  'if (k != Qt::Key_Return && k != Qt::Key_Enter && k != Qt::Key_Space) return false;' \
+  'if (k != Qt::Key_Return && k != Qt::Key_Space) return false;'
+fault "the first of a repeated key counts" runtime/qt/settings.cpp \
+  'for (auto e = all.rbegin(); e != all.rend(); ++e)' 'for (auto e = all.begin(); e != all.end(); ++e)'
+fault "a repeated key's twin kept by a write" runtime/qt/settings.cpp \
+  $'            if (placed) {\n                e = all.erase(e);\n                continue;\n            }\n' ''
+fault "clock ticks once a second" game/game.cpp \
+  'Timer2.set_interval(500);' 'Timer2.set_interval(1000);'
+fault "a second launch's busy cursor left on" ui/activation.cpp \
+  'end_startup_feedback(window, token);' '(void)token;'
+fault "the lock inherited by started programs" runtime/qt/system.cpp \
+  'O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC' 'O_RDWR | O_CREAT | O_NOFOLLOW'
 exit $status

@@ -201,4 +201,33 @@ struct AccessibleDesktop : Desktop {
     }
 };
 
+// A desktop with a sound server of its own.
+struct Sound : Desktop {
+    SoundServer pulse;
+
+    void SetUp() override {
+        Desktop::SetUp();
+        ASSERT_TRUE(pulse.start(env, path("pulse.log")))
+            << "the sound server did not start: " << read_file(path("pulse.log"));
+    }
+    // Starts a game and turns over one card; the loudest sample heard within
+    // the time after it, stopping early once one is louder than enough.
+    int reveal_one(const std::string &program, int enough, std::chrono::milliseconds listen) {
+        Child game = start_game(program);
+        const auto ids = windows("Nifo");
+        if (ids.size() != 1) return -1;
+        keys(ids[0], "F2");
+        const size_t before = pulse.mark();
+        click_cell(geometry(ids[0]), 0);
+        int peak = 0;
+        wait_until(
+            [&] {
+                peak = pulse.loudest_since(before);
+                return peak > enough;
+            },
+            listen);
+        return peak;
+    }
+};
+
 }  // namespace e2e

@@ -118,34 +118,6 @@ TEST_F(Desktop, RankingWrittenByOneRunIsShownByTheNext) {
 
 // ---- sound on a real sound server ----
 
-struct Sound : Desktop {
-    SoundServer pulse;
-
-    void SetUp() override {
-        Desktop::SetUp();
-        ASSERT_TRUE(pulse.start(env, path("pulse.log")))
-            << "the sound server did not start: " << read_file(path("pulse.log"));
-    }
-    // Starts a game and turns over one card; the loudest sample heard within
-    // the time after it, stopping early once one is louder than enough.
-    int reveal_one(const std::string &program, int enough, std::chrono::milliseconds listen) {
-        Child game = start_game(program);
-        const auto ids = windows("Nifo");
-        if (ids.size() != 1) return -1;
-        keys(ids[0], "F2");
-        const size_t before = pulse.mark();
-        click_cell(geometry(ids[0]), 0);
-        int peak = 0;
-        wait_until(
-            [&] {
-                peak = pulse.loudest_since(before);
-                return peak > enough;
-            },
-            listen);
-        return peak;
-    }
-};
-
 TEST_F(Sound, ARevealIsHeardAndSilentWithoutItsFile) {
     EXPECT_GT(reveal_one(NIFO_BIN, 1000, 10s), 1000);
 
@@ -202,56 +174,6 @@ TEST_F(Sound, TheExitNeverWaitsOnSound) {
         EXPECT_LT(took.count(), 1000) << "the exit took " << took.count() << " ms";
         std::cout << "[ case ] " << c.what << ": gone " << took.count() << " ms after Salir" << std::endl;
     }
-}
-
-// The package built by the distribution's tools, installed, played, heard,
-// validated and removed, as a packager and a player meet it.
-TEST_F(Sound, ThePackageInstallsPlaysIsHeardAndRemovesCleanly) {
-    ASSERT_EQ(getuid(), 0u) << "installing a package needs root";
-    const std::string src = path("pkg") + "/nifo";
-    QDir().mkpath(QString::fromStdString(src));
-    // The tracked files, or, outside a checkout, the tree less its builds.
-    ASSERT_EQ(run("cd '" NIFO_SOURCE_DIR "' && { git ls-files -z 2>/dev/null | grep -qz . && git ls-files -z || "
-                  "find . \\( -name '.git' -o -name 'build*' -o -name 'obj-*' \\) -prune -o -type f -print0; } | "
-                  "xargs -0 cp --parents -t '" +
-                  src + "'; echo $?"),
-              "0\n");
-    const std::string built = run("cd '" + src + "' && dpkg-buildpackage -b -us -uc > ../build.log 2>&1; echo $?");
-    ASSERT_EQ(built, "0\n") << read_file(path("pkg") + "/build.log");
-    const std::string deb = path("pkg") + "/nifo_" NIFO_VERSION "_amd64.deb";
-    const std::string lint = run("lintian '" + deb + "' 2>&1");
-    EXPECT_EQ(lint.find("\nE: "), std::string::npos) << lint;
-    EXPECT_NE(lint.rfind("E: ", 0), 0u) << lint;
-
-    struct Remove {
-        ~Remove() { run("DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q nifo >/dev/null 2>&1"); }
-    } remove_at_the_end;
-    const std::string installed = run("DEBIAN_FRONTEND=noninteractive apt-get install -y -q '" + deb + "' > '" +
-                                      path("apt.log") + "' 2>&1; echo $?");
-    ASSERT_EQ(installed, "0\n") << read_file(path("apt.log"));
-
-    // One window, and a cue heard from the installed data folder.
-    EXPECT_GT(reveal_one("/usr/games/nifo", 1000, 10s), 1000);
-    EXPECT_TRUE(QFile::exists("/usr/share/nifo/turn.wav"));
-    EXPECT_FALSE(QFile::exists("/usr/games/turn.wav"));
-
-    const std::string appstream =
-        run("appstreamcli validate --no-net /usr/share/metainfo/" NIFO_APP_ID ".metainfo.xml 2>&1; echo rc=$?");
-    EXPECT_NE(appstream.find("rc=0"), std::string::npos) << appstream;
-    // desktop-file-utils before 0.27 does not know SingleMainWindow, a key of
-    // the desktop entry standard since its version 1.5; it may say only that.
-    const std::string desktop =
-        run("desktop-file-validate /usr/share/applications/nifo.desktop 2>&1 | grep -v 'key \"SingleMainWindow\"'");
-    EXPECT_EQ(desktop, "");
-
-    const std::string removed = run("DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q nifo > '" +
-                                    path("apt.log") + "' 2>&1; echo $?");
-    ASSERT_EQ(removed, "0\n") << read_file(path("apt.log"));
-    for (const char *f : {"/usr/games/nifo", "/usr/share/nifo", "/usr/share/applications/nifo.desktop",
-                          "/usr/share/man/man6/nifo.6.gz"})
-        EXPECT_FALSE(QFile::exists(f)) << f << " is left after removal";
-    // Purged, dpkg knows nothing of it any more.
-    EXPECT_EQ(run("dpkg-query -W -f='${db:Status-Status}' nifo 2>/dev/null"), "");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A second launch brings the running game forward and shows nothing of its own.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <cstring>
 #include <sstream>
 
 #include "e2e/desktop.h"
@@ -9,6 +11,50 @@
 using namespace e2e;
 
 namespace {
+
+// Reads the startup-notification messages that clients send to the root
+// window, as a launcher does to end its busy cursor.
+struct StartupMessages {
+    xcb_connection_t *c = nullptr;
+    xcb_atom_t begin = 0, more = 0;
+    std::string pending;
+    std::vector<std::string> messages;
+
+    explicit StartupMessages(const std::string &display) {
+        c = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(c)) return;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+        begin = atom("_NET_STARTUP_INFO_BEGIN");
+        more = atom("_NET_STARTUP_INFO");
+    }
+    ~StartupMessages() { xcb_disconnect(c); }
+    xcb_atom_t atom(const char *name) {
+        auto *reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : 0;
+        std::free(reply);
+        return a;
+    }
+    // Takes what has come; whether a whole message equal to the text is there.
+    bool has(const std::string &text) {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto *m = reinterpret_cast<xcb_client_message_event_t *>(e);
+                if (m->type == begin) pending.clear();
+                if (m->type == begin || m->type == more) {
+                    const char *d = reinterpret_cast<const char *>(m->data.data8);
+                    const std::string piece(d, strnlen(d, 20));
+                    pending += piece;
+                    if (piece.size() < 20) messages.push_back(std::exchange(pending, {}));
+                }
+            }
+            std::free(e);
+        }
+        return std::find(messages.begin(), messages.end(), text) != messages.end();
+    }
+};
 
 struct SecondLaunch : Desktop {
     // The top-level windows from the bottom of the stack to its top.
@@ -59,6 +105,7 @@ TEST_F(SecondLaunch, RaisesTheRunningGameAndShowsNothingOfItsOwn) {
         ASSERT_TRUE(wait_until([&] {
             return windows("xmessage", 2).size() == 1 && above(hex(windows("xmessage")[0]), front);
         })) << "the covering window did not come up";
+        StartupMessages startup(display);
         Env second_env = env;
         second_env["DESKTOP_STARTUP_ID"] = "prueba_TIME4242";
         Child second = spawn({NIFO_BIN}, second_env, path("second.log"));
@@ -67,6 +114,9 @@ TEST_F(SecondLaunch, RaisesTheRunningGameAndShowsNothingOfItsOwn) {
             << "the second copy showed a window";
         EXPECT_TRUE(wait_until([&] { return above(front, hex(windows("xmessage")[0])); }))
             << "the game did not come forward";
+        // The launcher's busy cursor for the second launch ends.
+        EXPECT_TRUE(wait_until([&] { return startup.has("remove: ID=prueba_TIME4242"); }, 5s))
+            << "no end of the startup notification; messages seen: " << startup.messages.size();
         EXPECT_TRUE(game.running());
         cover.stop(SIGTERM);
     }

@@ -262,6 +262,31 @@ TEST_F(GameTest, ClockShowsPlayTimeAndRewritesOnlyOnChange) {
     EXPECT_EQ(screen.clock, "1:2:3");
 }
 
+// The clock never lags the play time by more than half a second: after a
+// deal, and after resumes that fall at any fraction of a second.
+TEST_F(GameTest, ClockFollowsThePlayTimeWithinHalfASecond) {
+    g.nuevo_juego();
+    double play_ms = 0;
+    auto play = [&](int ms) {
+        for (int t = 0; t < ms; t += 100) {
+            pass_ms(100);
+            play_ms += 100;
+            const std::string now = rt::time_text(play_ms / rt::kMsPerDay);
+            const std::string half_ago = rt::time_text((play_ms - 500) / rt::kMsPerDay);
+            ASSERT_TRUE(screen.clock == now || screen.clock == half_ago)
+                << "at " << play_ms << " ms of play the clock shows " << screen.clock;
+        }
+    };
+    play(2'500);
+    for (int before_pause : {1'400, 1'900, 1'100, 1'700}) {  // paused at 3.9 s, 5.8 s, 6.9 s, 8.6 s
+        play(before_pause);
+        g.toggle_pause();
+        pass_ms(10'000);
+        g.toggle_pause();
+    }
+    play(2'000);
+}
+
 TEST_F(GameTest, ClockPastADayShowsTheTimeOfDay) {
     g.nuevo_juego();
     clock.advance_ms((25 * 3600 + 3 * 60) * 1000.0);

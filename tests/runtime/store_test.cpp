@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -15,10 +16,13 @@ namespace {
 
 struct StoreFile : ::testing::Test {
     QTemporaryDir config;
+    bool was_set = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     void SetUp() override {
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         QDir().mkpath(config.path() + "/nifo");
     }
+    void TearDown() override { was_set ? qputenv("XDG_CONFIG_HOME", saved) : qunsetenv("XDG_CONFIG_HOME"); }
     QString ini() const { return config.path() + "/nifo/nifo.ini"; }
     void put(const QByteArray &bytes) {
         QFile f(ini());
@@ -112,6 +116,61 @@ TEST_F(StoreFile, QSettingsAndTheStoreReadEachOthersFiles) {
     }
     rt::IniSettingsStore store("nifo");
     for (int i = 0; i < names.size(); ++i) EXPECT_EQ(store.read("rank", QString("k%1").arg(i), "-"), names[i]) << i;
+}
+
+// Files edited by hand: a key twice, a section twice, keys in any order. The
+// store reads each key as QSettings does, and its rewrite, read by either,
+// gives the same table with only the written key changed.
+TEST_F(StoreFile, RepeatedKeysSectionsAndOddOrdersReadAsQSettingsDoesAndSurviveARewrite) {
+    struct Case {
+        const char *what;
+        QByteArray file;
+    } cases[] = {
+        {"a key twice", "[rank]\nnombre0=Primero\nnombre0=Segundo\npuntaje0=10\n"},
+        {"a key twice, far apart", "[rank]\nnombre0=Primero\npuntaje0=10\nnombre1=B\npuntaje1=5\nnombre0=Segundo\n"},
+        {"the written key twice", "[rank]\npuntaje1=5\nnombre0=A\npuntaje1=6\n"},
+        {"a section twice", "[rank]\nnombre0=A\npuntaje1=1\n[otra]\nx=1\n[rank]\nnombre0=B\npuntaje0=20\n"},
+        {"keys in reverse order", "[rank]\npuntaje4=1\nnombre4=E\npuntaje1=2\nnombre1=B\npuntaje0=3\nnombre0=A\n"},
+        {"the same key in another section", "[otra]\nnombre0=Otra\n[rank]\nnombre0=Rank\n[otra]\nnombre0=Otra2\n"},
+        {"blanks around keys and values", "[rank]\n nombre0 = A \n\tnombre0\t=\tB\n"},
+    };
+    const QStringList keys = {"rank/nombre0", "rank/puntaje0", "rank/nombre1", "rank/puntaje1",
+                              "rank/nombre4", "rank/puntaje4", "otra/nombre0", "otra/x"};
+    auto as_qsettings_reads = [&](const QByteArray &bytes) {
+        QTemporaryDir where;  // a fresh path: QSettings caches what it read per path
+        QFile f(where.path() + "/x.ini");
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QSettings qt(f.fileName(), QSettings::IniFormat);
+        QMap<QString, QString> values;
+        for (const QString &k : keys)
+            if (qt.contains(k)) values[k] = qt.value(k).toString();
+        return values;
+    };
+    auto as_store_reads = [&] {
+        rt::IniSettingsStore store("nifo");
+        QMap<QString, QString> values;
+        for (const QString &k : keys) {
+            const QString v = store.read(k.section('/', 0, 0), k.section('/', 1), "\x01");
+            if (v != "\x01") values[k] = v;
+        }
+        return values;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        put(c.file);
+        QMap<QString, QString> expected = as_qsettings_reads(c.file);
+        EXPECT_EQ(as_store_reads(), expected);
+        {
+            rt::IniSettingsStore store("nifo");
+            store.write("rank", "puntaje1", "77");
+            ASSERT_TRUE(store.commit());
+        }
+        expected["rank/puntaje1"] = "77";
+        EXPECT_EQ(as_qsettings_reads(bytes()), expected) << bytes().toStdString();
+        EXPECT_EQ(as_store_reads(), expected) << bytes().toStdString();
+    }
 }
 
 TEST_F(StoreFile, SomethingElseInThePlaceOfTheFileReadsAsEmpty) {

@@ -64,6 +64,14 @@ TEST_F(KeyboardPlay, ArrowsMoveTheFrameOverTheGridAndStopAtItsEdges) {
 }
 
 TEST_F(KeyboardPlay, SpaceAndEnterRevealTheFramedCellAsAClickWould) {
+    for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {  // Enter: the keypad's
+        key(Qt::Key_F2);
+        const int a = cells_of(7).first;
+        frame_on(a);
+        press(k);
+        EXPECT_EQ(form->img(a).picture(), &form->pictures().icono(7)) << "key " << k;
+    }
+    cue_files();
     key(Qt::Key_F2);
     auto [a, b] = cells_of(3);
     frame_on(a);
@@ -187,44 +195,51 @@ struct PressCounter : QWindow {
     void keyPressEvent(QKeyEvent *) override { ++presses; }
 };
 
-// What gets through the held-key filter, whichever way the platform sends a
-// held key's repeats, and after a release that the toolkit never delivered
-// (it drops one that comes to a window a modal dialog has just blocked).
+// What gets through the held-key filter, for every key that reveals a card
+// (the keypad's Enter among them), whichever way the platform sends a held
+// key's repeats, and after a release that the toolkit never delivered (it
+// drops one that comes to a window a modal dialog has just blocked).
 TEST(HeldKeyFilter, DropsRepeatsButNotAFreshPressAfterALostRelease) {
     using Repeats = ui::HeldKeyFilter::Repeats;
-    constexpr quint32 kReturnCode = 36;
+    struct Key {
+        Qt::Key key;
+        quint32 code;  // X key codes of a PC keyboard
+        const char *what;
+    } revealing_keys[] = {
+        {Qt::Key_Return, 36, "Return"}, {Qt::Key_Enter, 104, "keypad Enter"}, {Qt::Key_Space, 65, "Space"}};
     struct Case {
         Repeats repeats;
         const char *what;
     } cases[] = {{Repeats::Flagged, "toolkit-made repeats"}, {Repeats::UnflaggedPresses, "server presses"}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        ui::HeldKeyFilter filter(c.repeats);
-        PressCounter window;
-        window.installEventFilter(&filter);
-        auto send = [&](QEvent::Type type, bool flagged) {
-            QKeyEvent e(type, Qt::Key_Return, Qt::NoModifier, kReturnCode, kReturnCode, 0, QString(), flagged);
-            QCoreApplication::sendEvent(&window, &e);
-        };
-        send(QEvent::KeyPress, false);
-        send(QEvent::KeyPress, true);  // a repeat the toolkit flags
-        if (c.repeats == Repeats::UnflaggedPresses) {
-            send(QEvent::KeyPress, false);  // a repeat the server sends as a press
-            EXPECT_EQ(window.presses, 1);
-            // The release reaches the server's event stream but not the window.
-            xcb_key_release_event_t release{};
-            release.response_type = XCB_KEY_RELEASE;
-            release.detail = kReturnCode;
-            filter.nativeEventFilter("xcb_generic_event_t", &release, nullptr);
-        } else {
-            EXPECT_EQ(window.presses, 1);
+    for (const Key &k : revealing_keys)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(k.what) + ", " + c.what);
+            ui::HeldKeyFilter filter(c.repeats);
+            PressCounter window;
+            window.installEventFilter(&filter);
+            auto send = [&](QEvent::Type type, bool flagged) {
+                QKeyEvent e(type, k.key, Qt::NoModifier, k.code, k.code, 0, QString(), flagged);
+                QCoreApplication::sendEvent(&window, &e);
+            };
+            send(QEvent::KeyPress, false);
+            send(QEvent::KeyPress, true);  // a repeat the toolkit flags
+            if (c.repeats == Repeats::UnflaggedPresses) {
+                send(QEvent::KeyPress, false);  // a repeat the server sends as a press
+                EXPECT_EQ(window.presses, 1);
+                // The release reaches the server's event stream but not the window.
+                xcb_key_release_event_t release{};
+                release.response_type = XCB_KEY_RELEASE;
+                release.detail = static_cast<xcb_keycode_t>(k.code);
+                filter.nativeEventFilter("xcb_generic_event_t", &release, nullptr);
+            } else {
+                EXPECT_EQ(window.presses, 1);
+            }
+            send(QEvent::KeyPress, false);  // the next real press acts
+            EXPECT_EQ(window.presses, 2);
+            send(QEvent::KeyRelease, false);
+            send(QEvent::KeyPress, false);
+            EXPECT_EQ(window.presses, 3);
         }
-        send(QEvent::KeyPress, false);  // the next real press acts
-        EXPECT_EQ(window.presses, 2);
-        send(QEvent::KeyRelease, false);
-        send(QEvent::KeyPress, false);
-        EXPECT_EQ(window.presses, 3);
-    }
 }
 
 }  // namespace

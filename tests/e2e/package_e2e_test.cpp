@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Debian package, built by the distribution's own tools as a packager
+// builds it. The test that runs in the suite unpacks it into a scratch folder
+// and plays it from there; the one that installs it into the system runs only
+// when asked (make test-package), as root on a machine that is thrown away.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <iostream>
+
+#include "e2e/desktop.h"
+
+using namespace e2e;
+
+namespace {
+
+struct Package : Sound {
+    std::string deb;
+
+    // Builds the package from a copy of the tracked files (or, outside a
+    // checkout, of the tree less its builds), and runs lintian on it.
+    void build() {
+        std::cout << "[ step ] building the package with dpkg-buildpackage (a few minutes)" << std::endl;
+        const std::string src = path("pkg") + "/nifo";
+        QDir().mkpath(QString::fromStdString(src));
+        ASSERT_EQ(run("cd '" NIFO_SOURCE_DIR "' && { git ls-files -z 2>/dev/null | grep -qz . && git ls-files -z || "
+                      "find . \\( -name '.git' -o -name 'build*' -o -name 'obj-*' \\) -prune -o -type f -print0; } | "
+                      "xargs -0 cp --parents -t '" +
+                      src + "'; echo $?"),
+                  "0\n");
+        const std::string built =
+            run("cd '" + src +
+                "' && DEB_BUILD_OPTIONS=parallel=$(nproc) dpkg-buildpackage -b -us -uc > ../build.log "
+                "2>&1; echo $?");
+        ASSERT_EQ(built, "0\n") << read_file(path("pkg") + "/build.log");
+        deb = path("pkg") + "/nifo_" NIFO_VERSION "_amd64.deb";
+        std::cout << "[ step ] lintian" << std::endl;
+        const std::string lint = run("lintian '" + deb + "' 2>&1");
+        EXPECT_EQ(lint.find("\nE: "), std::string::npos) << lint;
+        EXPECT_NE(lint.rfind("E: ", 0), 0u) << lint;
+    }
+
+    // The files a player's system gets, under the root given ("" for /).
+    static void expect_layout(const std::string &root) {
+        const std::vector<std::string> files = {"/usr/games/nifo",
+                                                "/usr/share/nifo/turn.wav",
+                                                "/usr/share/nifo/Sound005.wav",
+                                                "/usr/share/applications/nifo.desktop",
+                                                "/usr/share/metainfo/" NIFO_APP_ID ".metainfo.xml",
+                                                "/usr/share/icons/hicolor/scalable/apps/nifo.svg",
+                                                "/usr/share/icons/hicolor/48x48/apps/nifo.png",
+                                                "/usr/share/man/man6/nifo.6.gz",
+                                                "/usr/share/doc/nifo/copyright"};
+        for (const auto &f : files) EXPECT_TRUE(QFile::exists(QString::fromStdString(root + f))) << f;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(root + "/usr/games/turn.wav")));
+        const std::string appstream = run("appstreamcli validate --pedantic --no-net '" + root +
+                                          "/usr/share/metainfo/" NIFO_APP_ID ".metainfo.xml' 2>&1; echo rc=$?");
+        EXPECT_NE(appstream.find("rc=0"), std::string::npos) << appstream;
+        // desktop-file-utils before 0.27 does not know SingleMainWindow, a key
+        // of the desktop entry standard since its version 1.5; it may say only that.
+        const std::string desktop =
+            run("desktop-file-validate '" + root +
+                "/usr/share/applications/nifo.desktop' 2>&1 | grep -v 'key \"SingleMainWindow\"'");
+        EXPECT_EQ(desktop, "");
+    }
+};
+
+TEST_F(Package, BuildsCleanUnpacksWholeAndPlaysFromWhereItLies) {
+    build();
+    if (HasFatalFailure()) return;
+    const std::string root = path("root");
+    ASSERT_EQ(run("dpkg-deb -x '" + deb + "' '" + root + "'; echo $?"), "0\n");
+    expect_layout(root);
+    // The unpacked program finds its cues through ../share/nifo, as an
+    // installed one does; one window, and a reveal is heard.
+    std::cout << "[ step ] playing the unpacked program" << std::endl;
+    EXPECT_GT(reveal_one(root + "/usr/games/nifo", 1000, 10s), 1000);
+}
+
+// Installs into this very system: only when asked, as root, and never over a
+// copy that a player installed.
+TEST_F(Package, InstallsIntoTheSystemPlaysAndPurgesCleanly) {
+    if (qgetenv("NIFO_SYSTEM_TESTS") != "1") GTEST_SKIP() << "changes the system: run by make test-package";
+    ASSERT_EQ(getuid(), 0u) << "installing a package needs root";
+    ASSERT_EQ(run("dpkg-query -W -f='${db:Status-Status}' nifo 2>/dev/null"), "")
+        << "nifo is installed here already; this test would purge it";
+    build();
+    if (HasFatalFailure()) return;
+    struct Remove {
+        ~Remove() { run("DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q nifo >/dev/null 2>&1"); }
+    } remove_at_the_end;
+    std::cout << "[ step ] apt-get install" << std::endl;
+    const std::string installed = run("DEBIAN_FRONTEND=noninteractive apt-get install -y -q '" + deb + "' > '" +
+                                      path("apt.log") + "' 2>&1; echo $?");
+    ASSERT_EQ(installed, "0\n") << read_file(path("apt.log"));
+    expect_layout("");
+    EXPECT_GT(reveal_one("/usr/games/nifo", 1000, 10s), 1000);
+
+    std::cout << "[ step ] apt-get remove --purge" << std::endl;
+    const std::string removed = run("DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q nifo > '" +
+                                    path("apt.log") + "' 2>&1; echo $?");
+    ASSERT_EQ(removed, "0\n") << read_file(path("apt.log"));
+    for (const char *f : {"/usr/games/nifo", "/usr/share/nifo", "/usr/share/applications/nifo.desktop",
+                          "/usr/share/man/man6/nifo.6.gz"})
+        EXPECT_FALSE(QFile::exists(f)) << f << " is left after removal";
+    // Purged, dpkg knows nothing of it any more.
+    EXPECT_EQ(run("dpkg-query -W -f='${db:Status-Status}' nifo 2>/dev/null"), "");
+}
+
+}  // namespace
