@@ -77,7 +77,7 @@ bench: build-all
 
 # A Debian package built by the distribution's own tools, in ../
 deb: deps-build deps-run deps-package
-	dpkg-buildpackage -b -us -uc
+	DEB_BUILD_OPTIONS="parallel=$(JOBS) $$DEB_BUILD_OPTIONS" dpkg-buildpackage -b -us -uc
 
 install: build-all
 	cmake --install $(BUILD)
