@@ -105,8 +105,9 @@ DISPLAY=$display xdotool windowfocus --sync "$(head -n1 "$scratch/window")" key 
 wait "$run" || { tail -40 "$scratch/run.log"; echo "./run ended with an error"; exit 1; }
 
 echo "[fresh] ./test"
-as_user timeout 2700 ./test 2>&1 | tee "$scratch/test.log" | grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|tests failed|\[ step \]' || true
-grep -q "100% tests passed" "$scratch/test.log" && ! grep -q "tests failed out of" "$scratch/test.log" ||
+{ as_user timeout 2700 ./test; echo $? > "$scratch/test.rc"; } 2>&1 | tee "$scratch/test.log" |
+  grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|\[ step \]' || true
+[ "$(cat "$scratch/test.rc")" = 0 ] ||
   { grep -v '^ *[0-9]*/[0-9]* Test' "$scratch/test.log" | tail -60; echo "./test failed"; exit 1; }
 
 echo "[fresh] make deb"
