@@ -4,11 +4,13 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include "runtime/error.h"
+#include "widgets/announce.h"
 #include "widgets/look.h"
-#include "widgets/titlebar.h"
 #include "widgets/pictures.h"
+#include "widgets/titlebar.h"
 #include "widgets/widgets.h"
 
 namespace ranking {
@@ -88,6 +90,14 @@ void frmrank::show_rows() {
     }
 }
 
+QString frmrank::spoken_rows() const {
+    QStringList rows;
+    for (int i = 0; i <= 4; ++i)
+        if (!rules_.nombre(i).isEmpty() || rules_.puntaje(i) != QStringLiteral("0"))
+            rows.append(QStringLiteral("%1: %2, %3 puntos").arg(i + 1).arg(rules_.nombre(i), rules_.puntaje(i)));
+    return rows.isEmpty() ? QStringLiteral("Todavía no hay resultados") : rows.join(QStringLiteral("; "));
+}
+
 void frmrank::Command1_Click() { hide(); }
 
 void frmrank::show_modal() { exec(); }
@@ -123,6 +133,17 @@ void frmrank::showEvent(QShowEvent *e) {
     placing_ = true;
     move(widgets::centred_on_screen(this));
     placing_ = false;
+    rows_unread_ = true;
+}
+
+void frmrank::changeEvent(QEvent *e) {
+    QDialog::changeEvent(e);
+    // A screen reader reads the rows once the window is active and its
+    // button has the focus, after it has said both.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && rows_unread_) {
+        rows_unread_ = false;
+        QTimer::singleShot(0, this, [this] { widgets::announce(this, spoken_rows()); });
+    }
 }
 
 void frmrank::moveEvent(QMoveEvent *e) {

@@ -33,6 +33,9 @@ public:
     // Shows the window modally; returns when it hides.
     void show_modal();
 
+    // The rows as a screen reader says them when the window opens.
+    QString spoken_rows() const;
+
     const QLabel &nombre(long long i) const { return *nombre_[i]; }
     const QLabel &puntaje(long long i) const { return *puntaje_[i]; }
 
@@ -42,6 +45,7 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void moveEvent(QMoveEvent *e) override;
+    void changeEvent(QEvent *e) override;
 
 private:
     void show_rows();
@@ -52,6 +56,7 @@ private:
     rt::FixedArray<QLabel *, 4> place_labels_;
     QPushButton *command1_ = nullptr;
     bool placing_ = false;
+    bool rows_unread_ = false;
 };
 
 }  // namespace ranking

@@ -78,8 +78,8 @@ fault "time text truncated, not rounded" runtime/datetime.cpp \
 fault "pause leaves a failed turn up" game/game.cpp \
   $'clock_.now() - inicio;\n        if (Timer1) Timer1_Timer();' 'clock_.now() - inicio;'
 fault "key release unguarded" ui/form1.cpp \
-  $'    rt::guarded([&] {\n        if (e->key() == Qt::Key_F10) game_.toggle_pause();\n        if (e->key() == Qt::Key_F2) game_.nuevo_juego();\n    });' \
-  $'    [&] {\n        if (e->key() == Qt::Key_F10) game_.toggle_pause();\n        if (e->key() == Qt::Key_F2) game_.nuevo_juego();\n    }();'
+  $'    rt::guarded([&] {\n        if (e->key() == Qt::Key_F10) game_.toggle_pause();\n        if (e->key() == Qt::Key_F2) deal();\n    });' \
+  $'    [&] {\n        if (e->key() == Qt::Key_F10) game_.toggle_pause();\n        if (e->key() == Qt::Key_F2) deal();\n    }();'
 fault "a lost release keeps a key down" ui/keyboard.cpp \
   'down_.remove(static_cast<const xcb_key_release_event_t *>(message)->detail);' ';'
 fault "framed contents not moved below the bar" widgets/titlebar.cpp \
@@ -92,11 +92,15 @@ fault "keypad Enter repeats" ui/keyboard.cpp \
 fault "the first of a repeated key counts" runtime/qt/settings.cpp \
   'for (auto e = all.rbegin(); e != all.rend(); ++e)' 'for (auto e = all.begin(); e != all.end(); ++e)'
 fault "a repeated key's twin kept by a write" runtime/qt/settings.cpp \
-  $'            if (placed) {\n                e = all.erase(e);\n                continue;\n            }\n' ''
+  'e = all.erase(e);' '++e;'''
 fault "clock ticks once a second" game/game.cpp \
   'Timer2.set_interval(500);' 'Timer2.set_interval(1000);'
 fault "a second launch's busy cursor left on" ui/activation.cpp \
   'end_startup_feedback(window, token);' '(void)token;'
 fault "the lock inherited by started programs" runtime/qt/system.cpp \
   'O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC' 'O_RDWR | O_CREAT | O_NOFOLLOW'
+fault "a revealed face unspoken" ui/form1.cpp \
+  $'    name_cell(cell, face);\n    say(face);' '    name_cell(cell, face);'
+fault "the ranking's rows unspoken" ranking/frmrank.cpp \
+  'widgets::announce(this, spoken_rows());' '(void)this;'
 exit $status

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/form1.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -10,10 +11,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 
 #include "runtime/error.h"
 #include "ui/form3.h"
+#include "widgets/announce.h"
 #include "widgets/look.h"
 #include "widgets/titlebar.h"
 
@@ -173,7 +176,7 @@ QAction *Form1::menu_action(const QString &caption) const {
 
 // ---- commands ----
 
-void Form1::nuevo_Click() { game_.nuevo_juego(); }
+void Form1::nuevo_Click() { deal(); }
 
 void Form1::rank_Click() { frmrank_->show_modal(); }
 
@@ -200,6 +203,7 @@ void Form1::keyPressEvent(QKeyEvent *e) {
             // As a click on the framed cell would, on the press; a key held
             // down reveals no more than one press.
             if (!e->isAutoRepeat() && frame_shown()) {
+                if (game_.pausado) return say(QStringLiteral("En pausa: F10 sigue el juego"));
                 const auto index = static_cast<std::int16_t>(frame_cell_);
                 rt::guarded([&] { game_.img_Click(index); });
             }
@@ -241,8 +245,39 @@ void Form1::keyReleaseEvent(QKeyEvent *e) {
     if (e->isAutoRepeat()) return;
     rt::guarded([&] {
         if (e->key() == Qt::Key_F10) game_.toggle_pause();
-        if (e->key() == Qt::Key_F2) game_.nuevo_juego();
+        if (e->key() == Qt::Key_F2) deal();
     });
+}
+
+void Form1::deal() {
+    // What a deal does to every cell and caption is said as one thing.
+    spoken_.clear();
+    dealing_ = true;
+    game_.nuevo_juego();
+    dealing_ = false;
+    say(QStringLiteral("Nuevo juego"));
+}
+
+void Form1::focusInEvent(QFocusEvent *e) {
+    QMainWindow::focusInEvent(e);
+    if (helped_) return;
+    helped_ = true;
+    // Once, the first time the window has the focus: how to play without a mouse.
+    say(
+        QStringLiteral("Para jugar: las flechas eligen una casilla, Espacio o Intro la dan vuelta, F2 reparte un "
+                       "juego nuevo y F10 pausa."));
+}
+
+void Form1::say(const QString &text) {
+    if (!QAccessible::isActive()) return;
+    if (spoken_.isEmpty()) QTimer::singleShot(0, this, [this] { speak_now(); });
+    spoken_.append(text);
+}
+
+void Form1::speak_now() {
+    if (spoken_.isEmpty()) return;
+    widgets::announce(this, spoken_.join(QStringLiteral(", ")));
+    spoken_.clear();
 }
 
 void Form1::closeEvent(QCloseEvent *e) {
@@ -255,6 +290,7 @@ void Form1::closeEvent(QCloseEvent *e) {
 void Form1::show_back(std::int16_t cell) {
     img_[cell]->set_picture(image1_->picture());
     name_cell(cell, QStringLiteral("tapada"));
+    if (!dealing_ && cell == frame_cell_) say(QStringLiteral("tapada"));
 }
 
 void Form1::show_face(std::int16_t cell, std::int16_t pair) {
@@ -264,12 +300,17 @@ void Form1::show_face(std::int16_t cell, std::int16_t pair) {
     for (int other = 0; other < game::kCells; ++other)
         if (other != cell && game_.valor[other] == pair && img_[other]->picture() == img_[cell]->picture()) {
             name_cell(other, face + QStringLiteral(", par encontrado"));
+            say(face + QStringLiteral(", par encontrado"));
             return name_cell(cell, face + QStringLiteral(", par encontrado"));
         }
     name_cell(cell, face);
+    say(face);
 }
 
-void Form1::set_score_caption(std::string_view text) { lblpuntos_->setText(text_of(text)); }
+void Form1::set_score_caption(std::string_view text) {
+    lblpuntos_->setText(text_of(text));
+    if (!dealing_) say(text_of(text) + QStringLiteral(" puntos"));
+}
 
 void Form1::set_clock_caption(std::string_view text) {
     clock_text_ = text;
@@ -280,7 +321,12 @@ bool Form1::pause_label_visible() const { return !lblpausa_->isHidden(); }
 
 void Form1::set_pause_label_visible(bool visible) { lblpausa_->setVisible(visible); }
 
-void Form1::set_window_caption(std::string_view text) { setWindowTitle(text_of(text)); }
+void Form1::set_window_caption(std::string_view text) {
+    const QString caption = text_of(text);
+    if (!dealing_ && caption != windowTitle())
+        say(game_.pausado ? QStringLiteral("En pausa") : QStringLiteral("El juego sigue"));
+    setWindowTitle(caption);
+}
 
 void Form1::clear_status() { mensaje_->clear(); }
 
@@ -291,6 +337,7 @@ void Form1::play_turn_cue() { parts_.cues.play_turn_cue(); }
 void Form1::play_pair_cue() { parts_.cues.play_pair_cue(); }
 
 void Form1::message_box(std::string_view text) {
+    speak_now();
     QMessageBox box(QMessageBox::Information, QStringLiteral("Nifo"), text_of(text), QMessageBox::Ok, this);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
     box.setWindowModality(Qt::ApplicationModal);

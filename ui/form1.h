@@ -103,6 +103,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
 
 private:
     // Moves the keyboard's frame by rows and columns, staying at the edges.
@@ -110,6 +111,14 @@ private:
     void hide_frame();
     // What a screen reader says of cell i: where it is and what it shows.
     void name_cell(int i, const QString &state);
+
+    // Queues a text for a screen reader; what one key, click or tick causes
+    // is said at once, when control is back in the event loop, or before a
+    // dialog opens.
+    void say(const QString &text);
+    void speak_now();
+    // A new game, as F2 and the menu deal it.
+    void deal();
 
     // A menu item that runs a command, guarded as every entry point is.
     void add_command(QMenu *menu, const QString &caption, void (Form1::*command)());
@@ -129,6 +138,9 @@ private:
     widgets::StatusStrip *mensaje_ = nullptr;
     std::string clock_text_;
     int frame_cell_ = -1;
+    QStringList spoken_;
+    bool dealing_ = false;
+    bool helped_ = false;
 };
 
 }  // namespace ui

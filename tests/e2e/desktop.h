@@ -201,6 +201,82 @@ struct AccessibleDesktop : Desktop {
     }
 };
 
+// A desktop as a blind player has it: a window manager (without one the focus
+// does not come back after a dialog), a Spanish locale, a speech server whose
+// only voice appends each utterance to a file, and Orca at its defaults
+// speaking through it.
+struct OrcaDesktop : AccessibleDesktop {
+    Child window_manager, speech_server, orca;
+    std::string speech_file;
+
+    void SetUp() override {
+        AccessibleDesktop::SetUp();
+        if (HasFatalFailure()) return;
+        window_manager = spawn({"openbox"}, env, path("openbox.log"));
+        // Built privately where the machine has no Spanish locale.
+        QDir(home.path()).mkpath("locales");
+        if (run("locale -a 2>/dev/null | grep -ix 'es_ES.utf-\\?8'").empty()) {
+            ASSERT_EQ(run("localedef -i es_ES -f UTF-8 '" + path("locales") + "/es_ES.UTF-8' 2>&1 >/dev/null; echo $?"),
+                      "0\n");
+            env["LOCPATH"] = path("locales");
+        }
+        env["LANG"] = "es_ES.UTF-8";
+        speech_file = path("speech.txt");
+        QDir(home.path()).mkpath("speechd/modules");
+        write(path("speechd/speechd.conf"),
+              "AddModule \"generic\" \"sd_generic\" \"generic.conf\"\n"
+              "DefaultModule generic\nDefaultLanguage \"es\"\n"
+              "AudioOutputMethod \"alsa\"\nAudioALSADevice \"null\"\n");
+        write(path("speechd/modules/generic.conf"),
+              "GenericExecuteSynth \"printf '%s\\\\n' \\\"$DATA\\\" >> '" + speech_file +
+                  "'\"\nAddVoice \"es\" \"MALE1\" \"es\"\nGenericLanguage \"es\" \"es\" \"utf-8\"\n"
+                  "AudioOutputMethod \"alsa\"\nAudioALSADevice \"null\"\n");
+        const std::string socket = path("runtime") + "/speechd.sock";
+        speech_server = spawn({"speech-dispatcher", "-s", "-t", "0", "-C", path("speechd"), "-c", "unix_socket", "-S",
+                               socket, "-L", home.path().toStdString()},
+                              env, path("speechd.log"));
+        ASSERT_TRUE(wait_until([&] { return QFile::exists(QString::fromStdString(socket)); }))
+            << "no speech server: " << read_file(path("speechd.log"));
+        env["SPEECHD_ADDRESS"] = "unix_socket:" + socket;
+        orca = spawn({"orca", "--replace", "--debug-file=" + path("orca-debug.txt")}, env, path("orca.log"));
+        ASSERT_TRUE(wait_until([&] { return !speech().empty(); }, 30s))
+            << "Orca said nothing: " << read_file(path("orca.log"));
+    }
+    void TearDown() override {
+        orca.stop(SIGTERM);
+        speech_server.stop(SIGTERM);
+        window_manager.stop(SIGTERM);
+        AccessibleDesktop::TearDown();
+    }
+    static void write(const std::string &file, const std::string &text) {
+        QFile f(QString::fromStdString(file));
+        if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::fromStdString(text));
+    }
+    // Every utterance so far, one a line.
+    std::vector<std::string> speech() {
+        std::vector<std::string> lines;
+        const std::string all = read_file(speech_file);
+        size_t start = 0;
+        for (size_t nl; (nl = all.find('\n', start)) != std::string::npos; start = nl + 1)
+            lines.push_back(all.substr(start, nl - start));
+        return lines;
+    }
+    // Waits until an utterance after the first `from` holds the text; the
+    // utterances heard meanwhile.
+    std::vector<std::string> hear(size_t from, const std::string &text, std::chrono::milliseconds limit = 5s) {
+        std::vector<std::string> said;
+        wait_until(
+            [&] {
+                const auto all = speech();
+                said.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+                return std::any_of(said.begin(), said.end(),
+                                   [&](const std::string &s) { return s.find(text) != std::string::npos; });
+            },
+            limit);
+        return said;
+    }
+};
+
 // A desktop with a sound server of its own.
 struct Sound : Desktop {
     SoundServer pulse;

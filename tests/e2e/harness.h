@@ -78,14 +78,19 @@ struct Child {
         return true;
     }
     // Sends the signal and waits for the end; a SIGTERM that is not obeyed
-    // within five seconds is followed by a SIGKILL.
+    // within five seconds is followed by a SIGKILL. What the child started in
+    // its process group (a bus's services, a speech server's modules) ends
+    // with it.
     void stop(int sig = SIGTERM) {
         if (pid <= 0) return;
+        const pid_t group = pid;
         kill(pid, sig);
-        if (sig != SIGKILL && wait_for(5s)) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        if (sig == SIGKILL || !wait_for(5s)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
         pid = -1;
+        kill(-group, SIGKILL);
     }
 };
 
@@ -111,7 +116,9 @@ inline const char *const kInheritedSessionVariables[] = {"DISPLAY",
                                                          "QT_ACCESSIBILITY",
                                                          "DESKTOP_STARTUP_ID",
                                                          "XDG_ACTIVATION_TOKEN",
-                                                         "LANGUAGE"};
+                                                         "LANGUAGE",
+                                                         "LOCPATH",
+                                                         "SPEECHD_ADDRESS"};
 
 // Starts a program with the given variables over a clean environment; its
 // output goes to the file. extra_fd, if any, stays open in the child.
@@ -120,6 +127,7 @@ inline Child spawn(const std::vector<std::string> &argv, const Env &env, const s
     Child c;
     c.pid = fork();
     if (c.pid == 0) {
+        setpgid(0, 0);  // a group of its own, ended with it
         for (const char *name : kInheritedSessionVariables) unsetenv(name);
         for (const auto &[k, v] : env) setenv(k.c_str(), v.c_str(), 1);
         const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real program with the real screen reader: a whole game played by keys,
+// the faces learnt only from what Orca said, captured from its speech server
+// as a blind player hears it.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+
+#include "e2e/desktop.h"
+
+using namespace e2e;
+
+namespace {
+
+struct Orca : OrcaDesktop {
+    int row = 0, column = 0;  // where the frame is: none yet
+    std::vector<std::string> transcript;
+
+    // Presses the keys; what was said until an utterance held the text, or,
+    // with no text, everything said over the time.
+    std::vector<std::string> press(const std::string &keys, const std::string &text,
+                                   std::chrono::milliseconds limit = 5s) {
+        const size_t mark = speech().size();
+        if (!keys.empty()) x("xdotool key --delay 60 " + keys);
+        std::vector<std::string> said;
+        if (text.empty()) {
+            std::this_thread::sleep_for(limit);
+            const auto all = speech();
+            said.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
+        } else {
+            said = hear(mark, text, limit);
+        }
+        std::string line = keys.empty() ? "(nothing pressed)" : "[" + keys + "]";
+        for (const auto &s : said) line += " «" + s + "»";
+        transcript.push_back(line);
+        return said;
+    }
+    static int count(const std::vector<std::string> &said, const std::string &text) {
+        return static_cast<int>(
+            std::count_if(said.begin(), said.end(), [&](const auto &s) { return s.find(text) != std::string::npos; }));
+    }
+    static bool has(const std::vector<std::string> &said, const std::string &text) { return count(said, text) > 0; }
+
+    // Moves the frame to the cell by arrows and hears where it landed.
+    bool go_to(int r, int c) {
+        std::string keys;
+        if (row == 0) {  // the first arrow only shows the frame, top left
+            keys = "Right ";
+            row = column = 1;
+        }
+        for (; row < r; ++row) keys += "Down ";
+        for (; row > r; --row) keys += "Up ";
+        for (; column < c; ++column) keys += "Right ";
+        for (; column > c; --column) keys += "Left ";
+        if (keys.empty()) return true;
+        keys.pop_back();
+        const std::string where = "Fila " + std::to_string(r) + ", columna " + std::to_string(c) + ": ";
+        return has(press(keys, where), where);
+    }
+    // Space on the framed cell: what was said after the key's echo, once it
+    // has come (empty when nothing came).
+    std::string reveal() {
+        const size_t mark = speech().size();
+        x("xdotool key space");
+        std::string heard;
+        wait_until([&] {
+            const auto all = speech();
+            for (size_t i = mark; i < all.size(); ++i)
+                if (all[i].rfind("espacio", 0) != 0) heard = all[i];
+            return !heard.empty();
+        });
+        const auto all = speech();
+        std::vector<std::string> said(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
+        std::string line = "[space]";
+        for (const auto &s : said) line += " «" + s + "»";
+        transcript.push_back(line);
+        EXPECT_LE(count(said, heard), 1) << "said twice: " << heard;
+        return heard;
+    }
+    void print_transcript() {
+        std::cout << "[ transcript ]\n";
+        for (const auto &line : transcript) std::cout << "  " << line << "\n";
+        std::cout << std::flush;
+    }
+    void TearDown() override {
+        print_transcript();
+        OrcaDesktop::TearDown();
+    }
+};
+
+TEST_F(Orca, AWholeGameIsPlayedFromWhatIsHeard) {
+    Child game = start_game();
+    const auto ids = windows("Nifo");
+    ASSERT_EQ(ids.size(), 1u);
+    x("xdotool windowactivate --sync " + ids[0]);
+
+    // How to play, once, when the window first has the focus.
+    auto said = hear(0, "Para jugar: ", 10s);
+    ASSERT_EQ(count(said, "Para jugar: las flechas eligen una casilla, Espacio o Intro la dan vuelta"), 1);
+    transcript.push_back("(the window opens)");
+    for (const auto &s : said) transcript.back() += " «" + s + "»";
+
+    said = press("F2", "Nuevo juego");
+    ASSERT_EQ(count(said, "Nuevo juego"), 1) << "F2 is not heard";
+
+    // First pass: two cells a turn, in reading order; every face is heard.
+    std::map<std::string, std::vector<std::pair<int, int>>> cells_of;
+    int pairs = 0, score = 0;
+    bool flip_back_heard = false;
+    auto note_pair = [&](const std::string &heard) {
+        const auto at = heard.find(", par encontrado, ");
+        if (at == std::string::npos) return std::string();
+        ++pairs;
+        const int now = std::stoi(heard.substr(at + 18));
+        EXPECT_GT(now, score) << heard;
+        EXPECT_NE(heard.find(" puntos", at), std::string::npos) << heard;
+        score = now;
+        return heard.substr(0, at);
+    };
+    for (int k = 0; k < 20; ++k) {
+        const int r = k / 4 + 1, c1 = 2 * (k % 4) + 1, c2 = c1 + 1;
+        ASSERT_TRUE(go_to(r, c1));
+        const std::string a = reveal();
+        ASSERT_FALSE(a.empty()) << "no face heard at " << r << "," << c1;
+        ASSERT_TRUE(go_to(r, c2));
+        const std::string b = reveal();
+        ASSERT_FALSE(b.empty()) << "no face heard at " << r << "," << c2;
+        const std::string pair_face = note_pair(b);
+        cells_of[a].emplace_back(r, c1);
+        cells_of[pair_face.empty() ? b : pair_face].emplace_back(r, c2);
+        if (!pair_face.empty()) {
+            EXPECT_EQ(pair_face, a);
+            cells_of[a].push_back({0, 0});  // found: nothing left to do
+        } else if (!flip_back_heard) {
+            // The focused card turns back on its own, and the player hears it.
+            said = press("", "tapada", 4s);
+            flip_back_heard = has(said, "tapada");
+            EXPECT_TRUE(flip_back_heard) << "the flip-back was silent";
+            EXPECT_EQ(count(said, "tapada"), 1);
+        }
+    }
+    ASSERT_EQ(cells_of.size(), 20u) << "the twenty faces were not told apart by ear";
+
+    // The pause is heard, a refused key says why, and the blinking says nothing.
+    said = press("F10", "En pausa");
+    EXPECT_EQ(count(said, "En pausa"), 1);
+    said = press("space", "F10 sigue el juego");
+    EXPECT_TRUE(has(said, "En pausa: F10 sigue el juego"));
+    said = press("", "", 2500ms);
+    EXPECT_TRUE(said.empty()) << "the paused board kept speaking: " << said.front();
+    said = press("F10", "El juego sigue");
+    EXPECT_EQ(count(said, "El juego sigue"), 1);
+
+    // Second pass: each known pair, found by ear.
+    for (const auto &[face, cells] : cells_of) {
+        if (cells.size() == 3) continue;
+        ASSERT_EQ(cells.size(), 2u) << face;
+        ASSERT_TRUE(go_to(cells[0].first, cells[0].second));
+        EXPECT_EQ(reveal(), face);
+        ASSERT_TRUE(go_to(cells[1].first, cells[1].second));
+        EXPECT_EQ(note_pair(reveal()), face);
+    }
+    EXPECT_EQ(pairs, 20);
+
+    // The end: the message with the total, the name prompt, the ranking's rows.
+    said = hear(0, "Fin del Juego puntaje total: " + std::to_string(score));
+    ASSERT_TRUE(has(said, "Fin del Juego puntaje total: " + std::to_string(score))) << "no end message heard";
+    said = press("Return", "Escribime tu nombre");
+    ASSERT_TRUE(has(said, "Escribime tu nombre")) << "no name prompt heard";
+    x("xdotool type --delay 80 Ana");
+    said = press("Return", "1: Ana, ");
+    EXPECT_TRUE(has(said, "1: Ana, " + std::to_string(score) + " puntos")) << "the ranking's rows were not read";
+    EXPECT_EQ(count(said, "1: Ana, "), 1);
+}
+
+}  // namespace
