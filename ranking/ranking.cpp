@@ -48,7 +48,13 @@ void Ranking::write() {
     }
     // A failed write keeps the ranking in memory; the next update writes all
     // of it again.
-    if (!store_.commit()) std::fprintf(stderr, "nifo: no se pudo guardar el ranking\n");
+    if (store_.commit()) {
+        save_problem_.clear();
+    } else {
+        save_problem_ = store_.save_problem();
+        if (save_problem_.isEmpty()) save_problem_ = QStringLiteral("no se pudo escribir el archivo");
+        std::fprintf(stderr, "nifo: no se pudo guardar el ranking: %s\n", save_problem_.toLocal8Bit().constData());
+    }
 }
 
 }  // namespace ranking

@@ -26,6 +26,10 @@ public:
     const QString &puntaje(long long i) const { return puntaje_[i]; }
     // The score a result must beat to enter the table.
     std::int16_t fifth_score() const { return table_.puntajes[4]; }
+    // Why the last update could not be saved, in words for the player; empty
+    // when it was saved. The table stays in memory and the next update writes
+    // all of it again.
+    const QString &save_problem() const { return save_problem_; }
 
     static constexpr int kShownNameLength = 13;
     // Longer than any name the window can show: a longer stored name is cut
@@ -39,6 +43,7 @@ private:
     rt::SettingsStore &store_;
     rt::FixedArray<QString, 5> nombre_;
     rt::FixedArray<QString, 5> puntaje_;
+    QString save_problem_;
 };
 
 }  // namespace ranking

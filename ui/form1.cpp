@@ -367,6 +367,18 @@ std::int16_t Form1::fifth_score() const { return rules_.fifth_score(); }
 
 void Form1::update_ranking(std::int16_t actual, const std::string &nombre2) {
     frmrank_->actualizar(actual, QString::fromStdString(nombre2));
+    if (rules_.save_problem().isEmpty()) return;
+    // Said at once, before the ranking shows the row as if it were kept.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Nifo"),
+                    QStringLiteral("No se pudo guardar el ranking: %1.\n\nEl resultado se ve en el ranking mientras el "
+                                   "juego siga abierto, y se volverá a guardar con el próximo resultado que entre en "
+                                   "él. Si cierras el juego antes, se perderá.")
+                        .arg(rules_.save_problem()),
+                    QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+    box.setWindowModality(Qt::ApplicationModal);
+    frame_window(&box);
+    box.exec();
 }
 
 void Form1::show_ranking_modal() { frmrank_->show_modal(); }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/qt/ini.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
 
@@ -8,19 +9,20 @@ namespace rt::ini {
 
 namespace {
 
-QString decode_text(const QByteArray &bytes) {
-    auto starts = [&](const char *bom, int n) { return bytes.size() >= n && bytes.startsWith(QByteArray(bom, n)); };
-    if (starts("\xEF\xBB\xBF", 3)) return QString::fromUtf8(bytes.mid(3));
-    if (starts("\xFF\xFE", 2) || (bytes.size() >= 2 && bytes[0] != 0 && bytes[1] == 0)) {
-        const QByteArray body = starts("\xFF\xFE", 2) ? bytes.mid(2) : bytes;
-        return QString::fromUtf16(reinterpret_cast<const char16_t *>(body.constData()), body.size() / 2);
-    }
-    if (starts("\xFE\xFF", 2)) {
-        QByteArray swapped = bytes.mid(2);
-        for (qsizetype i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
-        return QString::fromUtf16(reinterpret_cast<const char16_t *>(swapped.constData()), swapped.size() / 2);
-    }
-    return QString::fromUtf8(bytes);
+// The file's text. UTF-16 only with its byte-order mark; everything else must
+// be whole UTF-8 (with or without a mark), or nothing is taken as certain.
+std::optional<QString> decode_text(const QByteArray &bytes) {
+    auto decode = [](QStringConverter::Encoding encoding, QByteArrayView body) -> std::optional<QString> {
+        QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+        QString text = decoder(body);
+        // A lone surrogate passes the decoder, but no rewrite could keep it.
+        if (decoder.hasError() || !QStringView(text).isValidUtf16()) return std::nullopt;
+        return text;
+    };
+    if (bytes.startsWith("\xEF\xBB\xBF")) return decode(QStringConverter::Utf8, QByteArrayView(bytes).sliced(3));
+    if (bytes.startsWith("\xFF\xFE")) return decode(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2));
+    if (bytes.startsWith("\xFE\xFF")) return decode(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2));
+    return decode(QStringConverter::Utf8, bytes);
 }
 
 bool is_hex(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
@@ -153,11 +155,13 @@ QString encode_value(const QString &text) {
     return quote ? QStringLiteral("\"") + out + QStringLiteral("\"") : out;
 }
 
-std::vector<Entry> parse(const QByteArray &bytes) {
-    std::vector<Entry> entries;
+bool parse(const QByteArray &bytes, std::vector<Entry> &entries) {
+    entries.clear();
     QString section;
     bool in_section = false;
-    const QString text = decode_text(bytes);
+    const std::optional<QString> decoded = decode_text(bytes);
+    if (!decoded) return false;
+    const QString &text = *decoded;
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype end = start;
@@ -179,7 +183,7 @@ std::vector<Entry> parse(const QByteArray &bytes) {
         if (key.isEmpty() || !decode_value(raw)) continue;
         entries.push_back({section, key, raw});
     }
-    return entries;
+    return true;
 }
 
 QByteArray serialize(const std::vector<Entry> &entries) {

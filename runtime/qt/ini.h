@@ -21,7 +21,9 @@ struct Entry {
 // read (no "=", an open quote, a stray backslash, a value of a kind other than
 // text) are passed over; so are keys before the first section. UTF-8 with or
 // without a byte-order mark, UTF-16 with one, and any line ends are read.
-std::vector<Entry> parse(const QByteArray &bytes);
+// False, with no entries, when the bytes are not text in one of those
+// encodings: a rewrite would then change what it could not read.
+bool parse(const QByteArray &bytes, std::vector<Entry> &entries);
 
 // The file's text for the entries, grouped by section in order of first
 // appearance, UTF-8 with LF line ends.

@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 
 namespace rt {
 
@@ -24,23 +28,33 @@ QString settings_file(const QString &application) {
            application + QStringLiteral(".ini");
 }
 
+// What reading the store's file gave: its bytes, or why it was not read.
+struct FileRead {
+    std::optional<QByteArray> bytes;
+    const char *problem = nullptr;  // set when the file exists but was not read whole
+};
+
 // The whole file, if it is a regular file of a sane size. Opened without
-// blocking, so that a FIFO in its place cannot hang the start.
-std::optional<QByteArray> read_regular_file(const QString &path, qint64 max_size, const char **why) {
+// blocking, so that a FIFO in its place cannot hang the start. A symbolic
+// link is followed: the store may live in a folder of dotfiles.
+FileRead read_regular_file(const QString &path, qint64 max_size) {
+    FileRead result;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *why = errno == ENOENT ? nullptr : "no se puede abrir";
-        return std::nullopt;
+        struct stat st {};
+        // A link to nothing is as good as no file; anything else that is
+        // there and cannot be opened is not.
+        if (errno != ENOENT || (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISLNK(st.st_mode)))
+            result.problem = "no se puede abrir";
+        return result;
     }
     struct stat st {};
-    QByteArray bytes;
-    *why = nullptr;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        *why = "no es un archivo común";
-    else if (st.st_size > max_size)
-        *why = "es demasiado grande";
-    else {
-        bytes.resize(static_cast<qsizetype>(st.st_size));
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result.problem = "no es un archivo común";
+    } else if (st.st_size > max_size) {
+        result.problem = "es demasiado grande";
+    } else {
+        QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
         qsizetype got = 0;
         while (got < bytes.size()) {
             const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
@@ -48,11 +62,14 @@ std::optional<QByteArray> read_regular_file(const QString &path, qint64 max_size
             if (n <= 0) break;
             got += n;
         }
-        bytes.truncate(got);
+        char more;
+        if (got < bytes.size() || ::read(fd, &more, 1) != 0)
+            result.problem = "cambió mientras se leía";
+        else
+            result.bytes = bytes;
     }
     ::close(fd);
-    if (*why) return std::nullopt;
-    return bytes;
+    return result;
 }
 
 bool write_all(int fd, const QByteArray &bytes) {
@@ -82,34 +99,100 @@ bool lock_folder(int dir, int wait_ms) {
     }
 }
 
+// Where a write lands: the file itself, or, for a symbolic link, the file it
+// points to (followed a few levels), so that the link stays a link.
+QString write_target(const QString &path) {
+    QString target = path;
+    for (int level = 0; level < 8 && QFileInfo(target).isSymLink(); ++level) target = QFileInfo(target).symLinkTarget();
+    return target;
+}
+
+// Moves what could not be read out of the way, under a name of its own that
+// no earlier one has: nifo.ini.bad-<time>, -2, -3, ...
+std::optional<QString> keep_aside(const QString &target) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n < 100; ++n) {
+        const QString aside =
+            target + QStringLiteral(".bad-") + stamp + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        const int rc = ::renameat2(AT_FDCWD, QFile::encodeName(target).constData(), AT_FDCWD,
+                                   QFile::encodeName(aside).constData(), RENAME_NOREPLACE);
+        if (rc == 0) return aside;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A new, empty, regular file for the text, in the target's folder: the usual
+// temporary name, emptied of whatever lies there first; or, where something
+// there cannot be removed, a name of its own.
+int fresh_temporary(const QString &folder, const QString &name, QByteArray &temporary) {
+    temporary = QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".new"));
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = -1;
+    if (::unlink(temporary.constData()) == 0 || errno == ENOENT) fd = ::open(temporary.constData(), flags, 0600);
+    if (fd < 0) {
+        temporary += ".XXXXXX";
+        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    }
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
 // Replaces the file with the bytes, whole or not at all.
-bool replace_file(const QString &path, const QByteArray &bytes) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) return false;
+SaveResult replace_file(const QString &path, const QByteArray &bytes, bool keep_old_aside) {
+    SaveResult result;
+    const QString target = write_target(path);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(folder)) return result.failed(errno);
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return false;
+    if (dir < 0) return result.failed(errno);
+    // The lock keeps two writers off the temporary file's name at once.
     if (!lock_folder(dir, IniSettingsStore::kLockWaitMs)) {
         ::close(dir);
-        return false;
+        return result.failed(EWOULDBLOCK);
     }
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temporary =
-        QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".new"));
-    // A file left here by a copy that was killed while writing is overwritten.
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    if (ok) {
+    QByteArray temporary;
+    const int fd = fresh_temporary(folder, QFileInfo(target).fileName(), temporary);
+    if (fd < 0) {
+        result.failed(errno);
+    } else {
+        const QByteArray target_name = QFile::encodeName(target);
         struct stat old {};
-        const mode_t mode = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0600;
-        ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
-        ok = ::close(fd) == 0 && ok;
-        ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
-        if (!ok) ::unlink(temporary.constData());
+        const mode_t mode =
+            ::stat(target_name.constData(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0600;
+        bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+        int error = errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        // What was there and could not be read is kept, never replaced.
+        if (ok && keep_old_aside) {
+            if (const auto aside = keep_aside(target)) {
+                result.kept_aside = *aside;
+            } else if (errno != ENOENT) {
+                ok = false;
+                error = errno;
+            }
+        }
+        if (ok && ::rename(temporary.constData(), target_name.constData()) != 0) {
+            ok = false;
+            error = errno;
+        }
+        if (!ok) {
+            ::unlink(temporary.constData());
+            result.failed(error);
+        } else {
+            result.ok = true;
+            ::fsync(dir);  // the rename itself reaches the disk with the folder
+        }
     }
-    // The rename itself reaches the disk with the folder.
-    if (ok) ::fsync(dir);
     ::close(dir);  // and the lock goes with it
-    return ok;
+    return result;
 }
 
 }  // namespace
@@ -119,12 +202,14 @@ IniSettingsStore::IniSettingsStore(const QString &application) : path_(settings_
 std::vector<ini::Entry> &IniSettingsStore::entries() {
     if (loaded_) return entries_;
     loaded_ = true;
-    const char *why = nullptr;
-    if (const auto bytes = read_regular_file(path_, kMaxFileSize, &why))
-        entries_ = ini::parse(*bytes);
-    else if (why)
-        std::fprintf(stderr, "nifo: %s %s; se empieza con un ranking vacío\n", QFile::encodeName(path_).constData(),
-                     why);
+    FileRead file = read_regular_file(path_, kMaxFileSize);
+    if (file.bytes && !ini::parse(*file.bytes, entries_)) file.problem = "no es texto que se pueda leer entero";
+    if (file.problem) {
+        unread_ = true;
+        entries_.clear();
+        std::fprintf(stderr, "nifo: %s %s; se empieza con un ranking vacío y se lo guardará aparte\n",
+                     QFile::encodeName(path_).constData(), file.problem);
+    }
     return entries_;
 }
 
@@ -154,6 +239,38 @@ void IniSettingsStore::write(const QString &section, const QString &key, const Q
     if (!placed) all.push_back({section, key, raw});
 }
 
-bool IniSettingsStore::commit() { return replace_file(path_, ini::serialize(entries())); }
+bool IniSettingsStore::commit() {
+    last_save_ = replace_file(path_, ini::serialize(entries()), unread_);
+    if (last_save_.ok) {
+        if (unread_)
+            std::fprintf(stderr, "nifo: el archivo que no se pudo leer quedó aparte, como %s\n",
+                         QFile::encodeName(last_save_.kept_aside).constData());
+        unread_ = false;
+    }
+    return last_save_.ok;
+}
+
+SaveResult &SaveResult::failed(int error) {
+    ok = false;
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            why = QStringLiteral("el disco está lleno");
+            break;
+        case EROFS:
+            why = QStringLiteral("el disco es de solo lectura");
+            break;
+        case EACCES:
+        case EPERM:
+            why = QStringLiteral("no hay permiso para escribir en la carpeta");
+            break;
+        case EWOULDBLOCK:
+            why = QStringLiteral("otro programa tiene tomada la carpeta");
+            break;
+        default:
+            why = QString::fromLocal8Bit(std::strerror(error));
+    }
+    return *this;
+}
 
 }  // namespace rt

@@ -18,9 +18,11 @@ struct Orca : OrcaDesktop {
     std::vector<std::string> transcript;
 
     // Presses the keys; what was said until an utterance held the text, or,
-    // with no text, everything said over the time.
+    // with no text, everything said over the time. The limit is generous: a
+    // busy machine slows the screen reader down, and a wait that succeeds
+    // ends at once.
     std::vector<std::string> press(const std::string &keys, const std::string &text,
-                                   std::chrono::milliseconds limit = 5s) {
+                                   std::chrono::milliseconds limit = 20s) {
         const size_t mark = speech().size();
         if (!keys.empty()) x("xdotool key --delay 60 " + keys);
         std::vector<std::string> said;
@@ -64,12 +66,14 @@ struct Orca : OrcaDesktop {
         const size_t mark = speech().size();
         x("xdotool key space");
         std::string heard;
-        wait_until([&] {
-            const auto all = speech();
-            for (size_t i = mark; i < all.size(); ++i)
-                if (all[i].rfind("espacio", 0) != 0) heard = all[i];
-            return !heard.empty();
-        });
+        wait_until(
+            [&] {
+                const auto all = speech();
+                for (size_t i = mark; i < all.size(); ++i)
+                    if (all[i].rfind("espacio", 0) != 0) heard = all[i];
+                return !heard.empty();
+            },
+            20s);
         const auto all = speech();
         std::vector<std::string> said(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
         std::string line = "[space]";
@@ -96,7 +100,7 @@ TEST_F(Orca, AWholeGameIsPlayedFromWhatIsHeard) {
     x("xdotool windowactivate --sync " + ids[0]);
 
     // How to play, once, when the window first has the focus.
-    auto said = hear(0, "Para jugar: ", 10s);
+    auto said = hear(0, "Para jugar: ", 30s);
     ASSERT_EQ(count(said, "Para jugar: las flechas eligen una casilla, Espacio o Intro la dan vuelta"), 1);
     transcript.push_back("(the window opens)");
     for (const auto &s : said) transcript.back() += " «" + s + "»";
@@ -164,7 +168,7 @@ TEST_F(Orca, AWholeGameIsPlayedFromWhatIsHeard) {
     EXPECT_EQ(pairs, 20);
 
     // The end: the message with the total, the name prompt, the ranking's rows.
-    said = hear(0, "Fin del Juego puntaje total: " + std::to_string(score));
+    said = hear(0, "Fin del Juego puntaje total: " + std::to_string(score), 20s);
     ASSERT_TRUE(has(said, "Fin del Juego puntaje total: " + std::to_string(score))) << "no end message heard";
     said = press("Return", "Escribime tu nombre");
     ASSERT_TRUE(has(said, "Escribime tu nombre")) << "no name prompt heard";

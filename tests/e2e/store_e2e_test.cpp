@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <iostream>
@@ -327,6 +328,127 @@ TEST_F(Desktop, OnlyALiveCopyBlocksAndTwoAtOnceGiveOneWindow) {
         ASSERT_TRUE(wait_windows("Nifo", 0)) << "round " << round;
     }
     EXPECT_EQ(one_window, 50);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- what lies in the store's place is never lost ----
+
+// One result saved by the game's own rules and store, over a folder set up
+// by the case; how long it took and what it said.
+struct PlantedStore : ::testing::Test {
+    QTemporaryDir config;
+    QString folder() const { return config.path() + "/nifo"; }
+    QString ini() const { return folder() + "/nifo.ini"; }
+    static QByteArray good_ranking() {
+        QByteArray out = "[rank]\n";
+        for (int i = 0; i < 5; ++i)
+            out += "nombre" + QByteArray::number(i) + "=Antes" + QByteArray::number(i) + "\npuntaje" +
+                   QByteArray::number(i) + "=" + QByteArray::number(6000 - 100 * i) + "\n";
+        return out;
+    }
+    static void put(const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    std::pair<std::chrono::milliseconds, std::string> save_one() {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string said = run("XDG_CONFIG_HOME='" + config.path().toStdString() +
+                                     "' timeout 20 '" RANK_WRITER_BIN "' --once 7000 Zoe 2>&1");
+        return {std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start), said};
+    }
+    QStringList kept_aside() const {
+        return QDir(folder()).entryList({"nifo.ini.bad-*"}, QDir::AllEntries | QDir::System | QDir::Hidden);
+    }
+};
+
+TEST_F(PlantedStore, WhatWasNotReadIsKeptAsideAndTheResultIsSaved) {
+    struct Case {
+        const char *what;
+        std::function<void(PlantedStore &)> plant;
+        bool kept;  // the old object is kept aside
+    } cases[] = {
+        {"a ranking followed by 2 MiB",
+         [](PlantedStore &t) { put(t.ini(), good_ranking() + QByteArray(2 << 20, 'x')); }, true},
+        {"bytes that are not UTF-8", [](PlantedStore &t) { put(t.ini(), good_ranking() + "nota=\xff\xfe\x80\n"); },
+         true},
+        {"a FIFO", [](PlantedStore &t) { mkfifo(QFile::encodeName(t.ini()).constData(), 0600); }, true},
+        {"a folder", [](PlantedStore &t) { QDir().mkpath(t.ini() + "/dentro"); }, true},
+        {"an unreadable file",
+         [](PlantedStore &t) {
+             put(t.ini(), good_ranking());
+             QFile::setPermissions(t.ini(), QFileDevice::Permissions());
+         },
+         getuid() != 0},  // root reads it all the same
+        {"a FIFO at the temporary name",
+         [](PlantedStore &t) { mkfifo(QFile::encodeName(t.folder() + "/.nifo.ini.new").constData(), 0600); }, false},
+        {"a folder at the temporary name", [](PlantedStore &t) { QDir().mkpath(t.folder() + "/.nifo.ini.new/x"); },
+         false},
+        {"a link at the temporary name",
+         [](PlantedStore &t) {
+             put(t.config.path() + "/ajeno", "no tocar\n");
+             QFile::link(t.config.path() + "/ajeno", t.folder() + "/.nifo.ini.new");
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        c.plant(*this);
+        const auto [took, said] = save_one();
+        EXPECT_LT(took, 5s) << "the save hung";
+        EXPECT_EQ(said.find("no se pudo guardar"), std::string::npos) << said;
+        const auto rows = complete_table(ini());
+        ASSERT_TRUE(rows.has_value()) << said;
+        EXPECT_EQ((*rows)[0], std::make_pair(QString("Zoe"), 7000));
+        EXPECT_EQ(kept_aside().size(), c.kept ? 1 : 0) << said;
+        if (c.kept) {
+            EXPECT_NE(said.find("quedó aparte"), std::string::npos) << said;
+        }
+        if (std::string(c.what) == "a link at the temporary name") {
+            EXPECT_EQ(read_file((config.path() + "/ajeno").toStdString()), "no tocar\n");
+        }
+        std::cout << "[ case ] " << c.what << ": saved in " << took.count() << " ms"
+                  << (c.kept ? ", the old one kept as " + kept_aside().value(0).toStdString() : "") << std::endl;
+    }
+    // A second unreadable store, in the same second, is kept beside the first.
+    put(ini(), QByteArray(2 << 20, 'y'));
+    save_one();
+    put(ini(), QByteArray(2 << 20, 'z'));
+    save_one();
+    const QStringList kept = kept_aside();
+    ASSERT_EQ(kept.size(), 2);
+    QSet<QByteArray> contents;
+    for (const QString &k : kept) contents.insert(file_bytes(folder() + "/" + k).left(1));
+    EXPECT_EQ(contents, (QSet<QByteArray>{"y", "z"}));
+}
+
+// A store kept in a folder of dotfiles, linked from the config folder: the
+// link stays, and the file it points to gets the result.
+TEST_F(PlantedStore, ALinkedStoreIsWrittenThrough) {
+    for (const bool target_exists : {true, false}) {
+        SCOPED_TRACE(target_exists ? "a linked ranking" : "a link to a file not made yet");
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        const QString dotfiles = config.path() + "/dotfiles";
+        QDir(dotfiles).removeRecursively();
+        QDir().mkpath(dotfiles);
+        if (target_exists) put(dotfiles + "/nifo.ini", good_ranking());
+        ASSERT_TRUE(QFile::link(dotfiles + "/nifo.ini", ini()));
+        const auto [took, said] = save_one();
+        EXPECT_TRUE(QFileInfo(ini()).isSymLink()) << said;
+        const auto rows = complete_table(dotfiles + "/nifo.ini");
+        ASSERT_TRUE(rows.has_value()) << said;
+        EXPECT_EQ((*rows)[0], std::make_pair(QString("Zoe"), 7000));
+        if (target_exists) {
+            EXPECT_EQ((*rows)[1], std::make_pair(QString("Antes0"), 6000));
+        }
+        EXPECT_TRUE(kept_aside().isEmpty());
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "runtime/qt/ini.h"
 #include "runtime/qt/settings.h"
+#include "support/ini_property.h"
 
 namespace {
 
@@ -201,6 +202,33 @@ TEST_F(StoreFile, SomethingElseInThePlaceOfTheFileReadsAsEmpty) {
         EXPECT_NE(said.find("se empieza con un ranking vacío"), std::string::npos) << said;
         EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
     }
+}
+
+// Whatever a file holds, what the store writes back reads as the same keys
+// and values, and a second rewrite changes nothing. The corpus is also the
+// fuzzer's seed; the byte-order mark before a section named with a NUL once
+// made the rewrite read as UTF-16, and the ranking was lost.
+TEST(IniRoundTrip, WritingBackWhatWasReadGivesTheSameValues) {
+    const QDir corpus(QStringLiteral(NIFO_STORE_CORPUS));
+    const QStringList files = corpus.entryList(QDir::Files);
+    ASSERT_GE(files.size(), 5) << NIFO_STORE_CORPUS;
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QFile f(corpus.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        // Files named not_text_* must not be taken as text (the fuzzer found a
+        // lone UTF-16 surrogate that a rewrite turned into "?").
+        std::vector<rt::ini::Entry> read;
+        const bool text = !name.startsWith("not_text_");
+        ASSERT_EQ(rt::ini::parse(bytes, read), text);
+        EXPECT_EQ(read.empty(), !text);
+        const char *fault = fakes::round_trip_fault(bytes);
+        EXPECT_EQ(fault, nullptr) << fault;
+    }
+    // Broken UTF-8 is not taken as text: its rewrite would change it.
+    std::vector<rt::ini::Entry> read;
+    EXPECT_FALSE(rt::ini::parse("[rank]\nnombre0=\xff\n", read));
 }
 
 }  // namespace

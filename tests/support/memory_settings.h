@@ -21,8 +21,10 @@ public:
     }
     bool commit() override {
         ++commits;
-        return true;
+        return !failing;
     }
+    QString save_problem() const override { return failing ? QStringLiteral("el disco está lleno") : QString(); }
+    bool failing = false;  // every commit fails, as on a full disk
     QMap<QString, QString> values;
     QStringList reads, writes;
     int commits = 0;

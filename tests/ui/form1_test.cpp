@@ -185,6 +185,29 @@ TEST_F(Form1Test, AWholeGamePlayedWithTheMouse) {
     EXPECT_EQ(player.played.back().path, "/opt/nifo/Sound005.wav");
 }
 
+// A save that fails is told to the player at once, in words, before the
+// ranking shows the row that is kept only in memory.
+TEST_F(Form1Test, AFailedSaveIsToldToThePlayer) {
+    store.failing = true;
+    key(Qt::Key_F2);
+    QString told;
+    auto read_warning = [&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        told = box->text();
+        box->button(QMessageBox::Ok)->click();
+    };
+    fakes::ModalScript script({accept_message, type_name("Ana"), read_warning, press_aceptar});
+    for (int p = 0; p < 20; ++p) {
+        click(cells_of(p).first);
+        click(cells_of(p).second);
+    }
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(script.seen, (QStringList{"Nifo", "Nombre", "Nifo", "Ranking"}));
+    EXPECT_TRUE(told.startsWith("No se pudo guardar el ranking: el disco está lleno.")) << told.toStdString();
+    EXPECT_EQ(form->ranking_window().nombre(0).text(), "Ana");  // kept in memory for the next try
+}
+
 TEST_F(Form1Test, PicturesAreDistinctAndShared) {
     const ui::Form2 &pics = form->pictures();
     QSet<QByteArray> faces;
