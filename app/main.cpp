@@ -17,14 +17,14 @@
 #include "widgets/widgets.h"
 
 int main(int argc, char **argv) {
-    // One copy per user: a second one ends here, silently, before it opens
-    // any window. The lock records the program's name, so that a dead copy's
-    // process number taken over by another program is not mistaken for a copy.
+    // One copy per user: a second one ends here, with status 0, before it
+    // opens any window; the copy that runs comes forward instead.
     QCoreApplication::setApplicationName(QStringLiteral("nifo"));
-    rt::SingleInstance instance;
-    if (instance.another_running()) {
-        // The copy that runs comes forward instead; this one shows nothing.
-        instance.hand_over(qgetenv("XDG_ACTIVATION_TOKEN").isEmpty() ? qgetenv("DESKTOP_STARTUP_ID")
+    const QString folder = rt::private_folder();
+    rt::SingleCopyLock lock(folder);
+    rt::LaunchChannel launches(folder);
+    if (lock.another_running()) {
+        launches.hand_over(qgetenv("XDG_ACTIVATION_TOKEN").isEmpty() ? qgetenv("DESKTOP_STARTUP_ID")
                                                                      : qgetenv("XDG_ACTIVATION_TOKEN"));
         return 0;
     }
@@ -61,6 +61,6 @@ int main(int argc, char **argv) {
     ui::Form1 form({clock, random, timer1, timer2, timer3, store, table, cues, opener, [&] { return pictures.get(); }});
     rt::guarded([&] { form.Form_Load(); });
     form.show();
-    instance.listen([&form](const QByteArray &token) { ui::bring_forward(&form, token); });
+    launches.listen([&form](const QByteArray &token) { ui::bring_forward(&form, token); });
     return app.exec();
 }

@@ -103,4 +103,11 @@ fault "a revealed face unspoken" ui/form1.cpp \
   $'    name_cell(cell, face);\n    say(face);' '    name_cell(cell, face);'
 fault "the ranking's rows unspoken" ranking/frmrank.cpp \
   'widgets::announce(this, spoken_rows());' '(void)this;'
+fault "an untrusted lock folder used" runtime/qt/system.cpp \
+  'return is_private_folder(path) ? folder : QString();' 'return is_private_folder(path) || true ? folder : QString();'
+fault "a launch waits on a busy game without end" runtime/qt/system.cpp \
+  'if ((error != EAGAIN && error != EINTR) || waited.hasExpired(deadline_ms)) return -1;' \
+  'if (error != EAGAIN && error != EINTR) return -1;'
+fault "a planted lock turns the lock off" runtime/qt/system.cpp \
+  $'    // No lock file could be had: the abstract name is the lock.\n    take_abstract_lock(folder);' ''
 exit $status

@@ -123,3 +123,143 @@ TEST_F(SecondLaunch, RaisesTheRunningGameAndShowsNothingOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- what a hostile local process or folder can do to the hand-over ----
+
+struct HandOver : Desktop {
+    std::string socket_path() { return env["XDG_RUNTIME_DIR"] + "/nifo.lock.socket"; }
+    // Whether the running window still answers: F10 pauses it within the time.
+    bool answers(const std::string &id, std::chrono::milliseconds limit) {
+        const std::string before = title(id);
+        keys(id, "F10");
+        return wait_until([&] { return title(id) != before; }, limit);
+    }
+};
+
+TEST_F(HandOver, ASlowClientNeitherFreezesTheWindowNorDelaysALaunch) {
+    Child game = start_game();
+    const auto ids = windows("Nifo");
+    ASSERT_EQ(ids.size(), 1u);
+    keys(ids[0], "F2");
+    // Ten clients that send a byte every 0.1 s for 3 s, and reconnect.
+    Child slow = spawn({"sh", "-c",
+                        "for c in 1 2 3 4 5 6 7 8 9 10; do (for i in $(seq 30); do printf x; sleep 0.1; done) | "
+                        "timeout 4 socat -u - UNIX-CONNECT:\"$0\" & done; wait",
+                        socket_path()},
+                       env, path("slow.log"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(answers(ids[0], 1s)) << "the window froze while a client was slow";
+    Child second = start_game();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(second.wait_for(5s), std::optional<int>(0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "a launch waited on a slow client";
+    EXPECT_TRUE(game.running());
+    slow.stop(SIGKILL);
+}
+
+TEST_F(HandOver, LaunchesWhileTheGameCannotAnswerEndAtOnce) {
+    Child game = start_game();
+    ASSERT_EQ(windows("Nifo").size(), 1u);
+    kill(game.pid, SIGSTOP);  // stopped: it accepts nothing
+    std::vector<Child> launches;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) launches.push_back(start_game());
+    int ended = 0;
+    for (auto &l : launches) ended += l.wait_for(5s) == std::optional<int>(0);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    kill(game.pid, SIGCONT);
+    EXPECT_EQ(ended, 20) << "launches hung on a game that could not answer";
+    EXPECT_LT(took, 5s);
+    std::cout << "[ figures ] 20 launches against a stopped game ended in " << took.count() << " ms" << std::endl;
+    EXPECT_TRUE(game.running());
+}
+
+// Folders and names that the game does not own, or cannot use, never give two
+// windows, never keep the game from starting, and never lose the raise.
+TEST_F(HandOver, UntrustedFoldersAndOddNamesKeepOneWindowAndTheRaise) {
+    const std::string cache = path("cache");
+    Child squatter;
+    struct Case {
+        const char *what;
+        std::function<void(Env &)> setup;
+    } cases[] = {
+        {"a cache folder open to all, with planted files",
+         [&](Env &e) {
+             e.erase("XDG_RUNTIME_DIR");
+             e["XDG_CACHE_HOME"] = cache;
+             QDir().mkpath(QString::fromStdString(cache + "/nifo"));
+             chmod((cache + "/nifo").c_str(), 0777);
+             run("cd '" + cache + "/nifo' && : > nifo.lock && mkfifo nifo.lock.socket");
+         }},
+        {"a cache folder open to all, whose lock another user holds",
+         [&](Env &e) {
+             e.erase("XDG_RUNTIME_DIR");
+             e["XDG_CACHE_HOME"] = cache;
+             QDir(QString::fromStdString(cache)).removeRecursively();
+             QDir().mkpath(QString::fromStdString(cache + "/nifo"));
+             chmod((cache + "/nifo").c_str(), 0777);
+             if (getuid() != 0) return;                      // only root can act as another user here
+             chmod(home.path().toUtf8().constData(), 0711);  // the other user may pass through
+             chmod(cache.c_str(), 0711);
+             squatter = spawn({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "flock", "-x",
+                               cache + "/nifo/nifo.lock", "sleep", "120"},
+                              {});
+             wait_until([&] { return QFile::exists(QString::fromStdString(cache + "/nifo/nifo.lock")); });
+         }},
+        {"a link as the cache folder",
+         [&](Env &e) {
+             e.erase("XDG_RUNTIME_DIR");
+             e["XDG_CACHE_HOME"] = cache;
+             QDir(QString::fromStdString(cache)).removeRecursively();
+             QDir().mkpath(QString::fromStdString(cache));
+             QDir().mkpath(QString::fromStdString(path("shared")));
+             QFile::link(QString::fromStdString(path("shared")), QString::fromStdString(cache + "/nifo"));
+         }},
+        {"a folder at the lock's name",
+         [&](Env &e) { QDir().mkpath(QString::fromStdString(e["XDG_RUNTIME_DIR"] + "/nifo.lock")); }},
+        {"a runtime folder too deep for a socket's name",
+         [&](Env &e) {
+             const std::string deep = path("runtime") + "/" + std::string(60, 'p') + "/" + std::string(60, 'q');
+             QDir().mkpath(QString::fromStdString(deep));
+             chmod(deep.c_str(), 0700);
+             e["XDG_RUNTIME_DIR"] = deep;
+         }},
+        {"no home, no runtime, no cache folder",
+         [&](Env &e) {
+             e.erase("XDG_RUNTIME_DIR");
+             e["HOME"] = "/nonexistent";
+             e["XDG_CACHE_HOME"] = "relative/path";
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Env e = env;
+        c.setup(e);
+        int one_window = 0;
+        for (int round = 0; round < 5; ++round) {
+            Child a = spawn({NIFO_BIN}, e, path("nifo.log")), b = spawn({NIFO_BIN}, e, path("nifo.log"));
+            const bool one_ended = wait_until([&] { return !a.running() || !b.running(); }, 10s);
+            one_window += one_ended && wait_windows("Nifo", 1) && a.running() != b.running();
+            a.stop(SIGTERM);
+            b.stop(SIGTERM);
+            ASSERT_TRUE(wait_windows("Nifo", 0));
+        }
+        EXPECT_EQ(one_window, 5) << read_file(path("nifo.log"));
+        // The second launch's startup id reaches the running copy, which ends
+        // the launcher's busy cursor.
+        Child game = spawn({NIFO_BIN}, e, path("nifo.log"));
+        ASSERT_TRUE(wait_windows("Nifo", 1));
+        StartupMessages startup(display);
+        Env second = e;
+        second["DESKTOP_STARTUP_ID"] = "prueba_TIME77";
+        Child launch = spawn({NIFO_BIN}, second, path("nifo.log"));
+        EXPECT_EQ(launch.wait_for(5s), std::optional<int>(0));
+        EXPECT_TRUE(wait_until([&] { return startup.has("remove: ID=prueba_TIME77"); }, 5s)) << "no raise";
+        game.stop(SIGTERM);
+        ASSERT_TRUE(wait_windows("Nifo", 0));
+    }
+}
+
+}  // namespace

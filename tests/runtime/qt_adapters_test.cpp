@@ -115,73 +115,85 @@ struct Holder {
     }
 };
 
-void set_age(const QString &path, int seconds) {
-    const struct timespec old[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
-    utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0);
-}
-
 struct LockTest : ::testing::Test {
     QTemporaryDir runtime;
-    void SetUp() override { qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8()); }
     QString lock() const { return runtime.path() + "/nifo.lock"; }
 };
 
 TEST_F(LockTest, OnlyALiveCopyBlocks) {
     {
-        rt::SingleInstance first;
+        rt::SingleCopyLock first(runtime.path());
         EXPECT_FALSE(first.another_running());
         EXPECT_EQ(first.lock_path(), lock());
-        rt::SingleInstance second;
+        rt::SingleCopyLock second(runtime.path());
         EXPECT_TRUE(second.another_running());
     }
-    // What a lock file holds, how old it is, and which host it names decide
-    // nothing: none of these is held by a live copy.
-    struct Case {
-        const char *what;
-        QByteArray content;
-        int age_s;
-    } planted[] = {
-        {"empty", "", 0},
-        {"malformed", "no es un número\n\x01\x02", 0},
-        {"another host's", "4242\nnifo\notra-maquina\n", 0},
-        {"a dead process's", "999999\nnifo\n\n", 0},
-        {"two hours old", "1\nnifo\n\n", 7200},
-    };
-    for (const auto &c : planted) {
-        SCOPED_TRACE(c.what);
-        QFile f(lock());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.content);
-        f.close();
-        set_age(lock(), c.age_s);
-        rt::SingleInstance copy;
-        EXPECT_FALSE(copy.another_running());
-    }
-    // A live copy blocks, however old its lock file.
-    Holder live(lock());
-    set_age(lock(), 7200);
-    rt::SingleInstance second;
-    EXPECT_TRUE(second.another_running());
+    rt::SingleCopyLock after_the_first_ended(runtime.path());
+    EXPECT_FALSE(after_the_first_ended.another_running());
 }
 
-TEST_F(LockTest, WithoutARuntimeFolderTheLockIsInAFolderOfTheUsersOwn) {
-    QTemporaryDir cache, shared;
-    qunsetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
-    qputenv("TMPDIR", shared.path().toUtf8());
-    // Another user's planted lock in the shared folder, of every kind.
-    ASSERT_TRUE(QDir().mkpath(shared.path() + "/nifo.lock"));
-    ASSERT_TRUE(QFile::link("/etc/passwd", shared.path() + "/nifo"));
-    rt::SingleInstance copy;
-    EXPECT_FALSE(copy.another_running());
-    EXPECT_EQ(copy.lock_path(), cache.path() + "/nifo/nifo.lock");
+// Something other than a file at the lock's name, or no folder at all: the
+// lock is still one for all of this user's copies, and still goes with them.
+TEST_F(LockTest, APlantedObjectOrNoFolderNeverTurnsTheLockOff) {
+    struct Case {
+        const char *what;
+        std::function<void(const QString &)> plant;
+    } cases[] = {
+        {"a folder", [](const QString &p) { QDir().mkpath(p + "/dentro"); }},
+        {"a link", [](const QString &p) { QFile::link("/etc/passwd", p); }},
+        {"a FIFO", [](const QString &p) { mkfifo(QFile::encodeName(p).constData(), 0600); }},
+        {"no folder", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        if (c.plant) c.plant(folder.path() + "/nifo.lock");
+        const QString where = c.plant ? folder.path() : QString();
+        {
+            rt::SingleCopyLock first(where);
+            EXPECT_FALSE(first.another_running());
+            EXPECT_EQ(first.lock_path(), "");
+            rt::SingleCopyLock second(where);
+            EXPECT_TRUE(second.another_running());
+        }
+        rt::SingleCopyLock next(where);
+        EXPECT_FALSE(next.another_running());
+    }
+}
+
+// The lock's folder is used only when it is a folder of the user's own that
+// no one else can enter; otherwise the next choice is taken.
+TEST(PrivateFolder, IsTrustedOnlyWhenItIsTheUsersOwnAndClosed) {
+    QTemporaryDir home;
+    const QString runtime = home.path() + "/run", cache = home.path() + "/cache";
+    QDir().mkpath(runtime);
+    struct Env {
+        const char *name;
+        bool set;
+        QByteArray value;
+    } saved[] = {{"XDG_RUNTIME_DIR", false, {}}, {"XDG_CACHE_HOME", false, {}}};
+    for (auto &e : saved) {
+        e.set = qEnvironmentVariableIsSet(e.name);
+        e.value = qgetenv(e.name);
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    qputenv("XDG_CACHE_HOME", cache.toUtf8());
+    chmod(QFile::encodeName(runtime).constData(), 0700);
+    EXPECT_EQ(rt::private_folder(), runtime);
+    chmod(QFile::encodeName(runtime).constData(), 0777);  // open to all: not trusted
+    EXPECT_EQ(rt::private_folder(), cache + "/nifo");
     struct stat st {};
-    ASSERT_EQ(stat(QFile::encodeName(cache.path() + "/nifo").constData(), &st), 0);
+    ASSERT_EQ(stat(QFile::encodeName(cache + "/nifo").constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    rt::SingleInstance second;
-    EXPECT_TRUE(second.another_running());
-    qunsetenv("XDG_CACHE_HOME");
-    qunsetenv("TMPDIR");
+    // An existing cache folder open to others, or a link, is not used either.
+    chmod(QFile::encodeName(cache + "/nifo").constData(), 0777);
+    EXPECT_NE(rt::private_folder(), cache + "/nifo");
+    QDir(cache + "/nifo").removeRecursively();
+    QDir().mkpath(home.path() + "/elsewhere");
+    chmod(QFile::encodeName(home.path() + "/elsewhere").constData(), 0700);
+    QFile::link(home.path() + "/elsewhere", cache + "/nifo");
+    EXPECT_NE(rt::private_folder(), cache + "/nifo");
+    for (const auto &e : saved) e.set ? qputenv(e.name, e.value) : qunsetenv(e.name);
 }
 
 }  // namespace
