@@ -161,9 +161,12 @@ SaveResult replace_file(const QString &path, const QByteArray &bytes, bool keep_
         result.failed(errno);
     } else {
         const QByteArray target_name = QFile::encodeName(target);
+        // The old file's rights, as long as its owner can still read and
+        // write it; none from a file that was not read.
         struct stat old {};
-        const mode_t mode =
-            ::stat(target_name.constData(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0600;
+        const mode_t mode = !keep_old_aside && ::stat(target_name.constData(), &old) == 0 && S_ISREG(old.st_mode)
+                                ? (old.st_mode & 07777) | S_IRUSR | S_IWUSR
+                                : 0600;
         bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
         int error = errno;
         if (::close(fd) != 0 && ok) {

@@ -131,7 +131,7 @@ TEST_F(SmallDisk, AWriteReplacesTheFileWholeOrNotAtAll) {
         {"room enough", false, "", false},  // and it must succeed: checked below
         {"exactly one free block", false, "fill 1", false},
         {"a disk that fills during the write", true, "fill 2", false},
-        {"a read-only disk", false, "mount -o remount,ro \"$D\"", true},
+        {"a read-only disk", false, "mount -o remount,ro,bind \"$D\"", true},
         {"the store's lock held by another process", false, "exec 9<\"$D/nifo\"; flock -x 9", true},
     };
     for (const auto &c : cases) {
@@ -382,7 +382,7 @@ TEST_F(PlantedStore, WhatWasNotReadIsKeptAsideAndTheResultIsSaved) {
              put(t.ini(), good_ranking());
              QFile::setPermissions(t.ini(), QFileDevice::Permissions());
          },
-         getuid() != 0},  // root reads it all the same
+         getuid() != 0},  // root reads it all the same, and only the rights of the old file are kept
         {"a FIFO at the temporary name",
          [](PlantedStore &t) { mkfifo(QFile::encodeName(t.folder() + "/.nifo.ini.new").constData(), 0600); }, false},
         {"a folder at the temporary name", [](PlantedStore &t) { QDir().mkpath(t.folder() + "/.nifo.ini.new/x"); },
@@ -405,6 +405,9 @@ TEST_F(PlantedStore, WhatWasNotReadIsKeptAsideAndTheResultIsSaved) {
         const auto rows = complete_table(ini());
         ASSERT_TRUE(rows.has_value()) << said;
         EXPECT_EQ((*rows)[0], std::make_pair(QString("Zoe"), 7000));
+        // Whatever rights the old object had, the player can read the new file.
+        EXPECT_EQ(QFile::permissions(ini()) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         EXPECT_EQ(kept_aside().size(), c.kept ? 1 : 0) << said;
         if (c.kept) {
             EXPECT_NE(said.find("quedó aparte"), std::string::npos) << said;
