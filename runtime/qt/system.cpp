@@ -123,7 +123,7 @@ QString private_folder() {
         QDir().mkpath(cache);
         if (const QString own = checked(cache + QStringLiteral("/nifo")); !own.isEmpty()) return own;
     }
-    return checked(QStringLiteral("/tmp/nifo-%1").arg(::getuid()));
+    return checked(QDir::tempPath() + QStringLiteral("/nifo-%1").arg(::getuid()));
 }
 
 // ---- the lock ----

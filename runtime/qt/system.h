@@ -15,7 +15,8 @@ QString program_folder();
 
 // A folder that only this user can enter, for the lock and the launch
 // channel: the user's runtime folder, else "nifo" under the user's cache
-// folder, else "nifo-<uid>" under /tmp, each made with mode 0700 if need be
+// folder, else "nifo-<uid>" in the temporary folder ($TMPDIR or /tmp), each
+// made with mode 0700 if need be
 // and used only when it really is a folder of the user's own, closed to
 // others. Empty when none is.
 QString private_folder();

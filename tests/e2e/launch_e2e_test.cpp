@@ -231,6 +231,8 @@ TEST_F(HandOver, UntrustedFoldersAndOddNamesKeepOneWindowAndTheRaise) {
              e.erase("XDG_RUNTIME_DIR");
              e["HOME"] = "/nonexistent";
              e["XDG_CACHE_HOME"] = "relative/path";
+             e["TMPDIR"] = path("tmp");  // so that tests running side by side keep apart
+             QDir().mkpath(QString::fromStdString(path("tmp")));
          }},
     };
     for (const auto &c : cases) {

@@ -170,6 +170,10 @@ TEST_F(Orca, AWholeGameIsPlayedFromWhatIsHeard) {
     // The end: the message with the total, the name prompt, the ranking's rows.
     said = hear(0, "Fin del Juego puntaje total: " + std::to_string(score), 20s);
     ASSERT_TRUE(has(said, "Fin del Juego puntaje total: " + std::to_string(score))) << "no end message heard";
+    transcript.push_back("(the game ends)");
+    for (const auto &s : said)
+        if (s.find("Fin del Juego") != std::string::npos || s.find("diálogo") != std::string::npos)
+            transcript.back() += " «" + s + "»";
     said = press("Return", "Escribime tu nombre");
     ASSERT_TRUE(has(said, "Escribime tu nombre")) << "no name prompt heard";
     x("xdotool type --delay 80 Ana");
