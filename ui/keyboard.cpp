@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace ui {
 
@@ -58,9 +60,30 @@ bool HeldKeyFilter::eventFilter(QObject *watched, QEvent *event) {
         if (!key->isAutoRepeat()) down_.remove(code);
         return false;
     }
-    if (key->isAutoRepeat() || down_.contains(code)) return true;
+    if (key->isAutoRepeat()) return true;
+    const ulong previous = std::exchange(last_press_[code], key->timestamp());
+    // The server repeats a held key within its repeat delay. A press that
+    // comes later than that had a release before it that never arrived: the
+    // server drops key events while the focus is nowhere, as it may be for a
+    // moment while one dialog closes and the next one opens.
+    if (down_.contains(code) && key->timestamp() - previous <= longest_repeat_gap()) return true;
     down_.insert(code);
     return false;
+}
+
+ulong HeldKeyFilter::longest_repeat_gap() {
+    if (longest_repeat_gap_ms_ == 0) {
+        longest_repeat_gap_ms_ = kDefaultRepeatDelayMs + kRepeatSlackMs;
+        auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (x11 && x11->connection()) {
+            xcb_connection_t *c = x11->connection();
+            xcb_xkb_get_controls_reply_t *reply =
+                xcb_xkb_get_controls_reply(c, xcb_xkb_get_controls(c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+            if (reply) longest_repeat_gap_ms_ = std::max(reply->repeatDelay, reply->repeatInterval) + kRepeatSlackMs;
+            std::free(reply);
+        }
+    }
+    return longest_repeat_gap_ms_;
 }
 
 }  // namespace ui

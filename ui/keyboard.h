@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 
@@ -22,8 +23,10 @@ bool make_key_repeat_detectable();
 // With detectable auto-repeat, X11 sends a held key's repeats as presses that
 // nobody flags, so there the filter keeps which keys are down. It learns of
 // their releases from the server's own events, since the toolkit drops a
-// release that comes to a window a modal dialog has just blocked; a key whose
-// release was lost that way would otherwise stay dead. Elsewhere (Wayland)
+// release that comes to a window a modal dialog has just blocked; and a press
+// that comes later than the server's repeat delay after the last one is a new
+// press, since the server itself drops a release while the focus is nowhere.
+// A key whose release was lost either way would otherwise stay dead. Elsewhere (Wayland)
 // the toolkit makes the repeats itself and flags them, and only the flag counts.
 class HeldKeyFilter : public QObject, public QAbstractNativeEventFilter {
 public:
@@ -38,8 +41,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // How long after a press the server's next repeat of it can come at the
+    // latest, in ms: its repeat delay, read once, and a margin.
+    ulong longest_repeat_gap();
+    static constexpr ulong kDefaultRepeatDelayMs = 660, kRepeatSlackMs = 100;
+
     Repeats repeats_;
-    QSet<quint32> down_;  // native key codes
+    QSet<quint32> down_;                // native key codes
+    QHash<quint32, ulong> last_press_;  // server time of each key's last press or repeat
+    ulong longest_repeat_gap_ms_ = 0;
 };
 
 }  // namespace ui

@@ -178,7 +178,9 @@ TEST_F(Orca, AWholeGameIsPlayedFromWhatIsHeard) {
     ASSERT_TRUE(has(said, "Escribime tu nombre")) << "no name prompt heard";
     x("xdotool type --delay 80 Ana");
     said = press("Return", "1: Ana, ");
-    EXPECT_TRUE(has(said, "1: Ana, " + std::to_string(score) + " puntos")) << "the ranking's rows were not read";
+    EXPECT_TRUE(has(said, "1: Ana, " + std::to_string(score) + " puntos"))
+        << "the ranking's rows were not read; windows: name prompt " << count_windows("Nombre") << ", ranking "
+        << count_windows("Ranking");
     EXPECT_EQ(count(said, "1: Ana, "), 1);
 }
 

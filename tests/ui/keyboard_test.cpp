@@ -242,4 +242,25 @@ TEST(HeldKeyFilter, DropsRepeatsButNotAFreshPressAfterALostRelease) {
         }
 }
 
+// A release that the X server itself drops (the focus was nowhere for a moment
+// while one dialog closed and the next opened) must not leave the key dead:
+// a press later than the server's repeat delay is a new press, one within it
+// a repeat. Once, a name prompt then ignored Return for good.
+TEST(HeldKeyFilter, APressLaterThanTheRepeatDelayIsANewPress) {
+    ui::HeldKeyFilter filter(ui::HeldKeyFilter::Repeats::UnflaggedPresses);
+    PressCounter window;
+    window.installEventFilter(&filter);
+    auto press_at = [&](ulong ms) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, 36, 36, 0);
+        e.setTimestamp(ms);
+        QCoreApplication::sendEvent(&window, &e);
+    };
+    press_at(10'000);
+    press_at(10'500);  // a repeat, within the delay
+    press_at(10'540);
+    EXPECT_EQ(window.presses, 1);
+    press_at(20'000);  // no release came, but no repeat is this late
+    EXPECT_EQ(window.presses, 2);
+}
+
 }  // namespace
