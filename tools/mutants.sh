@@ -111,6 +111,5 @@ fault "a launch waits on a busy game without end" runtime/qt/system.cpp \
 fault "a planted lock turns the lock off" runtime/qt/system.cpp \
   $'    // No lock file could be had: the abstract name is the lock.\n    take_abstract_lock(folder);' ''
 fault "a release the server dropped keeps a key dead" ui/keyboard.cpp \
-  'if (down_.contains(code) && key->timestamp() - previous <= longest_repeat_gap()) return true;' \
-  'if (down_.contains(code)) return true;'
+  'if (kind == XCB_FOCUS_IN && !down_.isEmpty()) forget_released_keys();' ';'
 exit $status

@@ -9,9 +9,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <algorithm>
 #include <cstdlib>
-#include <utility>
 
 namespace ui {
 
@@ -40,8 +38,13 @@ HeldKeyFilter::~HeldKeyFilter() {
 bool HeldKeyFilter::nativeEventFilter(const QByteArray &type, void *message, qintptr *) {
     if (type != "xcb_generic_event_t") return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) == XCB_KEY_RELEASE)
-        down_.remove(static_cast<const xcb_key_release_event_t *>(message)->detail);
+    const int kind = event->response_type & 0x7f;
+    if (kind == XCB_KEY_RELEASE) down_.remove(static_cast<const xcb_key_release_event_t *>(message)->detail);
+    // While the focus was nowhere, as it may be for a moment when one dialog
+    // closes and the next one opens, the server sent no key events at all: a
+    // release then never came. So, as the focus arrives, the server says
+    // which keys are still down.
+    if (kind == XCB_FOCUS_IN && !down_.isEmpty()) forget_released_keys();
     return false;
 }
 
@@ -60,30 +63,28 @@ bool HeldKeyFilter::eventFilter(QObject *watched, QEvent *event) {
         if (!key->isAutoRepeat()) down_.remove(code);
         return false;
     }
-    if (key->isAutoRepeat()) return true;
-    const ulong previous = std::exchange(last_press_[code], key->timestamp());
-    // The server repeats a held key within its repeat delay. A press that
-    // comes later than that had a release before it that never arrived: the
-    // server drops key events while the focus is nowhere, as it may be for a
-    // moment while one dialog closes and the next one opens.
-    if (down_.contains(code) && key->timestamp() - previous <= longest_repeat_gap()) return true;
+    if (key->isAutoRepeat() || down_.contains(code)) return true;
     down_.insert(code);
     return false;
 }
 
-ulong HeldKeyFilter::longest_repeat_gap() {
-    if (longest_repeat_gap_ms_ == 0) {
-        longest_repeat_gap_ms_ = kDefaultRepeatDelayMs + kRepeatSlackMs;
-        auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        if (x11 && x11->connection()) {
-            xcb_connection_t *c = x11->connection();
-            xcb_xkb_get_controls_reply_t *reply =
-                xcb_xkb_get_controls_reply(c, xcb_xkb_get_controls(c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
-            if (reply) longest_repeat_gap_ms_ = std::max(reply->repeatDelay, reply->repeatInterval) + kRepeatSlackMs;
-            std::free(reply);
-        }
+void HeldKeyFilter::forget_released_keys() {
+    for (auto k = down_.begin(); k != down_.end();) {
+        if (key_is_down_(*k))
+            ++k;
+        else
+            k = down_.erase(k);
     }
-    return longest_repeat_gap_ms_;
+}
+
+bool HeldKeyFilter::server_says_down(quint32 code) {
+    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return false;
+    xcb_connection_t *c = x11->connection();
+    xcb_query_keymap_reply_t *reply = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    const bool down = reply && code < 256 && (reply->keys[code / 8] & (1u << (code % 8)));
+    std::free(reply);
+    return down;
 }
 
 }  // namespace ui

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
-#include <QHash>
 #include <QObject>
 #include <QSet>
+#include <functional>
 
 namespace ui {
 
@@ -23,10 +23,10 @@ bool make_key_repeat_detectable();
 // With detectable auto-repeat, X11 sends a held key's repeats as presses that
 // nobody flags, so there the filter keeps which keys are down. It learns of
 // their releases from the server's own events, since the toolkit drops a
-// release that comes to a window a modal dialog has just blocked; and a press
-// that comes later than the server's repeat delay after the last one is a new
-// press, since the server itself drops a release while the focus is nowhere.
-// A key whose release was lost either way would otherwise stay dead. Elsewhere (Wayland)
+// release that comes to a window a modal dialog has just blocked; and, as the
+// focus comes to a window, it asks the server which keys are still down, since
+// the server itself sends no release while the focus is nowhere. A key whose
+// release was lost either way would otherwise stay dead. Elsewhere (Wayland)
 // the toolkit makes the repeats itself and flags them, and only the flag counts.
 class HeldKeyFilter : public QObject, public QAbstractNativeEventFilter {
 public:
@@ -37,19 +37,20 @@ public:
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *result) override;
 
+    // For tests: who tells whether a key (by native code) is down now; by
+    // default the X server.
+    void set_key_state(std::function<bool(quint32)> key_is_down) { key_is_down_ = std::move(key_is_down); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // How long after a press the server's next repeat of it can come at the
-    // latest, in ms: its repeat delay, read once, and a margin.
-    ulong longest_repeat_gap();
-    static constexpr ulong kDefaultRepeatDelayMs = 660, kRepeatSlackMs = 100;
+    void forget_released_keys();
+    static bool server_says_down(quint32 code);
 
     Repeats repeats_;
-    QSet<quint32> down_;                // native key codes
-    QHash<quint32, ulong> last_press_;  // server time of each key's last press or repeat
-    ulong longest_repeat_gap_ms_ = 0;
+    QSet<quint32> down_;  // native key codes
+    std::function<bool(quint32)> key_is_down_ = server_says_down;
 };
 
 }  // namespace ui

@@ -244,23 +244,27 @@ TEST(HeldKeyFilter, DropsRepeatsButNotAFreshPressAfterALostRelease) {
 
 // A release that the X server itself drops (the focus was nowhere for a moment
 // while one dialog closed and the next opened) must not leave the key dead:
-// a press later than the server's repeat delay is a new press, one within it
-// a repeat. Once, a name prompt then ignored Return for good.
-TEST(HeldKeyFilter, APressLaterThanTheRepeatDelayIsANewPress) {
-    ui::HeldKeyFilter filter(ui::HeldKeyFilter::Repeats::UnflaggedPresses);
-    PressCounter window;
-    window.installEventFilter(&filter);
-    auto press_at = [&](ulong ms) {
-        QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, 36, 36, 0);
-        e.setTimestamp(ms);
-        QCoreApplication::sendEvent(&window, &e);
-    };
-    press_at(10'000);
-    press_at(10'500);  // a repeat, within the delay
-    press_at(10'540);
-    EXPECT_EQ(window.presses, 1);
-    press_at(20'000);  // no release came, but no repeat is this late
-    EXPECT_EQ(window.presses, 2);
+// as the focus arrives, the keys the server says are up are forgotten, and
+// those it says are still held stay held. Once, a name prompt then ignored
+// Return for good.
+TEST(HeldKeyFilter, TheFocusArrivingForgetsKeysReleasedMeanwhile) {
+    for (const bool still_held : {false, true}) {
+        SCOPED_TRACE(still_held ? "Return still held" : "Return released while the focus was nowhere");
+        ui::HeldKeyFilter filter(ui::HeldKeyFilter::Repeats::UnflaggedPresses);
+        filter.set_key_state([&](quint32) { return still_held; });
+        PressCounter window;
+        window.installEventFilter(&filter);
+        auto press = [&] {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, 36, 36, 0);
+            QCoreApplication::sendEvent(&window, &e);
+        };
+        press();
+        xcb_focus_in_event_t focus{};
+        focus.response_type = XCB_FOCUS_IN;
+        filter.nativeEventFilter("xcb_generic_event_t", &focus, nullptr);
+        press();  // a new press, or the server's repeat of the held one
+        EXPECT_EQ(window.presses, still_held ? 1 : 2);
+    }
 }
 
 }  // namespace
