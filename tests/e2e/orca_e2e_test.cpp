@@ -58,10 +58,7 @@ struct Orca : OrcaDesktop {
         if (keys.empty()) return true;
         keys.pop_back();
         const std::string where = "Fila " + std::to_string(r) + ", columna " + std::to_string(c) + ": ";
-        if (has(press(keys, where), where)) return true;
-        // Nothing heard (a busy machine once lost every word of a run of
-        // arrows): the player asks Orca where the focus is, as one would.
-        return has(press("KP_Enter", where), where);
+        return has(press(keys, where), where);
     }
     // Space on the framed cell: what was said after the key's echo, once it
     // has come (empty when nothing came).
