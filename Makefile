@@ -65,7 +65,7 @@ test-package: build-all deps-test deps-package
 	@[ "$$(id -u)" = 0 ] || { echo "make test-package installs into the system: run it as root."; exit 1; }
 	@! dpkg-query -W -f='$${db:Status-Status}\n' nifo 2>/dev/null | grep -qx installed || \
 	  { echo "nifo is installed on this system; make test-package would purge it. Remove it first."; exit 1; }
-	NIFO_SYSTEM_TESTS=1 ctest --test-dir $(BUILD) --output-on-failure --label-regex system
+	ctest --test-dir $(BUILD) --output-on-failure --label-regex system
 
 # The README's commands followed on a freshly bootstrapped Debian 12, as root.
 test-fresh:

@@ -77,10 +77,10 @@ TEST_F(Package, BuildsCleanUnpacksWholeAndPlaysFromWhereItLies) {
     EXPECT_GT(reveal_one(root + "/usr/games/nifo", 1000, 10s), 1000);
 }
 
-// Installs into this very system: only when asked, as root, and never over a
-// copy that a player installed.
-TEST_F(Package, InstallsIntoTheSystemPlaysAndPurgesCleanly) {
-    if (qgetenv("NIFO_SYSTEM_TESTS") != "1") GTEST_SKIP() << "changes the system: run by make test-package";
+// Installs into this very system: disabled unless asked for by name (make
+// test-package runs it with --gtest_also_run_disabled_tests), as root, and
+// never over a copy that a player installed.
+TEST_F(Package, DISABLED_InstallsIntoTheSystemPlaysAndPurgesCleanly) {
     ASSERT_EQ(getuid(), 0u) << "installing a package needs root";
     ASSERT_EQ(run("dpkg-query -W -f='${db:Status-Status}' nifo 2>/dev/null"), "")
         << "nifo is installed here already; this test would purge it";

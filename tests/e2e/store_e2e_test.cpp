@@ -63,6 +63,8 @@ struct SmallDisk : ::testing::Test {
                                 : "unshare --user --map-root-user --mount --propagation private";
         const std::string tried = run(unshare + " sh -c 'mount -t tmpfs tmpfs \"$1\"' - '" + work.path().toStdString() +
                                       "' 2>&1; echo rc=$?");
+        // Where the kernel refuses this user a mount, the cases cannot be made
+        // at all; they are skipped with the reason, and root runs them in CI.
         if (tried.find("rc=0") == std::string::npos)
             GTEST_SKIP() << "this user may not mount a small disk here (" << tried.substr(0, tried.find('\n'))
                          << "); root runs these cases";
