@@ -4,8 +4,10 @@
 // as a blind player hears it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <iostream>
 #include <map>
+#include <tuple>
 
 #include "e2e/desktop.h"
 
@@ -44,21 +46,33 @@ struct Orca : OrcaDesktop {
     }
     static bool has(const std::vector<std::string> &said, const std::string &text) { return count(said, text) > 0; }
 
-    // Moves the frame to the cell by arrows and hears where it landed.
-    bool go_to(int r, int c) {
-        std::string keys;
-        if (row == 0) {  // the first arrow only shows the frame, top left
-            keys = "Right ";
-            row = column = 1;
+    // The cell that the last spoken "Fila R, columna C: " names; {0, 0} when
+    // none was said.
+    static std::pair<int, int> cell_in(const std::vector<std::string> &said) {
+        for (auto s = said.rbegin(); s != said.rend(); ++s) {
+            const auto at = s->find("Fila ");
+            int r = 0, c = 0;
+            if (at != std::string::npos && std::sscanf(s->c_str() + at, "Fila %d, columna %d: ", &r, &c) == 2)
+                return {r, c};
         }
-        for (; row < r; ++row) keys += "Down ";
-        for (; row > r; --row) keys += "Up ";
-        for (; column < c; ++column) keys += "Right ";
-        for (; column > c; --column) keys += "Left ";
-        if (keys.empty()) return true;
-        keys.pop_back();
-        const std::string where = "Fila " + std::to_string(r) + ", columna " + std::to_string(c) + ": ";
-        return has(press(keys, where), where);
+        return {0, 0};
+    }
+    // Moves the frame to the cell one arrow at a time, following where Orca
+    // says each arrow landed. On a loaded machine an arrow can be lost
+    // between the server and the screen reader, or heard late; the position
+    // heard is absolute, so the next arrow always starts from the truth.
+    bool go_to(int r, int c) {
+        for (int step = 0; step < 80; ++step) {
+            if (row == r && column == c) return true;
+            const char *key = row == 0  ? "Right"  // the first arrow only shows the frame, top left
+                              : row < r ? "Down"
+                              : row > r ? "Up"
+                              : column < c ? "Right"
+                                           : "Left";
+            const auto at = cell_in(press(key, "Fila ", 8s));
+            if (at.first != 0) std::tie(row, column) = at;
+        }
+        return false;
     }
     // Space on the framed cell: what was said after the key's echo, once it
     // has come (empty when nothing came).
