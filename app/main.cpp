@@ -40,6 +40,9 @@ int main(int argc, char **argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("nifo"));
     widgets::install_font_substitutions();
     QApplication::setStyle(new widgets::GameStyle);
+    // After the platform theme and the style have spoken: every window, Qt's
+    // own dialogs included, in the colours it was drawn for.
+    QApplication::setPalette(widgets::game_palette());
 
     // The fonts are looked up and the pictures drawn on other threads while the
     // window is being built.

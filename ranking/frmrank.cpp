@@ -29,6 +29,7 @@ RankingPictures render_ranking_pictures(qreal dpr) {
 
 frmrank::frmrank(Ranking &rules, const RankingPictures *pictures, QWidget *parent) : QDialog(parent), rules_(rules) {
     setPalette(widgets::game_palette());
+    setFont(widgets::game_font());
     setWindowTitle(QStringLiteral("Ranking"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);

@@ -112,4 +112,13 @@ fault "a planted lock turns the lock off" runtime/qt/system.cpp \
   $'    // No lock file could be had: the abstract name is the lock.\n    take_abstract_lock(folder);' ''
 fault "a release the server dropped keeps a key dead" ui/keyboard.cpp \
   'if (kind == XCB_FOCUS_IN && !down_.isEmpty()) forget_released_keys();' ';'
+fault "the theme's palette under the designed colours" widgets/look.cpp \
+  '        QPalette p;' '        QPalette p = QGuiApplication::palette(); return p;'
+fault "the desktop's font in the fixed windows" widgets/look.cpp \
+  'QFont game_font() { return QFont(QStringLiteral("Sans Serif"), 9); }' 'QFont game_font() { return QGuiApplication::font(); }'
+fault "the desktop's style in the fixed windows" widgets/look.cpp \
+  'GameStyle::GameStyle() : QProxyStyle(QStringLiteral("Fusion")) {}' 'GameStyle::GameStyle() {}'
+fault "a window larger than the screen placed off it" widgets/look.cpp \
+  'QPoint(std::max(0, (avail.width() - outer.width()) / 2), std::max(0, (avail.height() - outer.height()) / 2))' \
+  'QPoint((avail.width() - outer.width()) / 2, (avail.height() - outer.height()) / 2)'
 exit $status

@@ -69,6 +69,7 @@ Form1::Form1(Form1Parts parts)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFocusPolicy(Qt::StrongFocus);
     setPalette(game_palette());
+    setFont(game_font());
 
     // Menus.
     QMenu *juego = menuBar()->addMenu(QStringLiteral("&Juego"));

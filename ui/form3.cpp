@@ -17,6 +17,7 @@ QCursor hand_cursor() { return QCursor(render_picture(QStringLiteral(":/hand.svg
 
 Form3::Form3(LinkOpener &opener, const QIcon &main_icon, QWidget *parent) : QDialog(parent) {
     setPalette(game_palette());
+    setFont(game_font());
     setWindowTitle(QStringLiteral("Acerca de Nifo"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);

@@ -4,8 +4,8 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -18,6 +18,8 @@ QFont face(const char *family, double points, bool bold) {
     return f;
 }
 
+GameStyle::GameStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+
 QIcon GameStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const {
     if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton) return {};
     return QProxyStyle::standardIcon(icon, option, widget);
@@ -29,17 +31,46 @@ QPoint centred_on_screen(const QWidget *window) {
     const QRect avail = s->availableGeometry();
     QSize outer = window->frameGeometry().size();
     if (!window->isVisible()) outer = outer.expandedTo(window->sizeHint());
-    return avail.topLeft() + QPoint((avail.width() - outer.width()) / 2, (avail.height() - outer.height()) / 2);
+    // Larger than the free area: the title bar and the top-left corner stay on
+    // the screen, where the player can reach them.
+    return avail.topLeft() +
+           QPoint(std::max(0, (avail.width() - outer.width()) / 2), std::max(0, (avail.height() - outer.height()) / 2));
 }
 
 QPalette game_palette() {
-    // The light palette of Qt's own Fusion style, taken from the style itself.
+    // The light colours the windows were drawn for (those of Qt's Fusion
+    // style on a desktop with no theme), every role of every group set here,
+    // so that no platform theme, colour scheme or style fills one in.
     static const QPalette palette = [] {
-        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-        return fusion ? fusion->standardPalette() : QPalette(QColor(239, 239, 239));
+        struct Role {
+            QPalette::ColorRole role;
+            QRgb normal, disabled;
+        };
+        static constexpr Role roles[] = {
+            {QPalette::WindowText, 0x000000, 0xbebebe},   {QPalette::Button, 0xefefef, 0xefefef},
+            {QPalette::Light, 0xffffff, 0xffffff},        {QPalette::Midlight, 0xcacaca, 0xcacaca},
+            {QPalette::Dark, 0x9f9f9f, 0xbebebe},         {QPalette::Mid, 0xb8b8b8, 0xb8b8b8},
+            {QPalette::Text, 0x000000, 0xbebebe},         {QPalette::BrightText, 0xffffff, 0xffffff},
+            {QPalette::ButtonText, 0x000000, 0xbebebe},   {QPalette::Base, 0xffffff, 0xefefef},
+            {QPalette::Window, 0xefefef, 0xefefef},       {QPalette::Shadow, 0x767676, 0xb1b1b1},
+            {QPalette::Highlight, 0x308cc6, 0x919191},    {QPalette::HighlightedText, 0xffffff, 0xffffff},
+            {QPalette::Link, 0x0000ff, 0x0000ff},         {QPalette::LinkVisited, 0xff00ff, 0xff00ff},
+            {QPalette::AlternateBase, 0xf7f7f7, 0xf7f7f7}, {QPalette::ToolTipBase, 0xffffdc, 0xffffdc},
+            {QPalette::ToolTipText, 0x000000, 0x000000},
+        };
+        QPalette p;
+        for (const Role &r : roles) {
+            p.setColor(QPalette::Active, r.role, QColor(r.normal));
+            p.setColor(QPalette::Inactive, r.role, QColor(r.normal));
+            p.setColor(QPalette::Disabled, r.role, QColor(r.disabled));
+        }
+        p.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+        return p;
     }();
     return palette;
 }
+
+QFont game_font() { return QFont(QStringLiteral("Sans Serif"), 9); }
 
 bool on_wayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 

@@ -20,10 +20,13 @@ inline QRect twips_rect(int left, int top, int width, int height) { return {px(l
 // fixed windows look the same whatever the screen's reported resolution.
 QFont face(const char *family, double points, bool bold = false);
 
-// The platform's style, less the menu bar's overflow icon, which a fixed
-// window with two menus never shows and which costs a picture decode at start.
+// Qt's Fusion style, whatever style the desktop or QT_STYLE_OVERRIDE names:
+// the fixed windows were measured and coloured in it. Less the menu bar's
+// overflow icon, which a fixed window with two menus never shows and which
+// costs a picture decode at start.
 class GameStyle : public QProxyStyle {
 public:
+    GameStyle();
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override;
 };
 
@@ -34,6 +37,9 @@ QPoint centred_on_screen(const QWidget *window);
 // The colours of the game's own windows: the light surface and dark text that
 // their layout was made for, whatever the desktop's theme.
 QPalette game_palette();
+// The font of their menus and buttons, which their fixed sizes were laid out
+// in: the toolkit's own default where the desktop names none.
+QFont game_font();
 
 // Whether the program runs as a Wayland client, where the toolkit, not a
 // window manager, frames the windows and no client places its own.

@@ -9,6 +9,9 @@ does, and plays it with the keyboard alone.
                                  and prints the cell's name once it changes
     atspi_probe.py windows       the application's windows' names, one a line
     atspi_probe.py active        the name of its active window, if any
+    atspi_probe.py texts TITLE   every text shown in its window captioned
+                                 TITLE: "x y width height<TAB>text" a line,
+                                 on the screen (the cells' names excepted)
     atspi_probe.py play          a whole game, learning the faces from the
                                  names; prints the total that the end-of-game
                                  message shows and the total the rules give
@@ -47,7 +50,8 @@ def application():
         desktop = Atspi.get_desktop(0)
         for i in range(desktop.get_child_count()):
             app = desktop.get_child_at_index(i)
-            if app is not None and app.get_name() == "nifo":
+            # GTK, loaded by a platform theme, can register a second "nifo"
+            if app is not None and app.get_name() == "nifo" and app.get_toolkit_name() == "Qt":
                 return app
         return None
 
@@ -185,6 +189,30 @@ def play(app):
     print("rules %d" % total)
 
 
+def texts(app, title):
+    def window():  # the active one, where two share the caption
+        shown = []
+        for i in range(app.get_child_count()):
+            w = app.get_child_at_index(i)
+            if w is not None and fresh_name(w) == title and w.get_state_set().contains(Atspi.StateType.SHOWING):
+                shown.append(w)
+        active = [w for w in shown if w.get_state_set().contains(Atspi.StateType.ACTIVE)]
+        return (active or shown or [None])[0]
+
+    shown = wait_for("a window captioned " + title, window)
+    for node in descendants(shown):
+        if not node.get_state_set().contains(Atspi.StateType.SHOWING) or CELL.match(fresh_name(node)):
+            continue
+        text = fresh_name(node)
+        if node.get_role() in (ROLE.TEXT, ROLE.ENTRY, ROLE.PASSWORD_TEXT):
+            text = Atspi.Text.get_text(node, 0, -1) or ""
+        if not text.strip():
+            continue
+        box = node.get_extents(Atspi.CoordType.SCREEN)
+        if box.width > 0 and box.height > 0:
+            print("%d %d %d %d\t%s" % (box.x, box.y, box.width, box.height, text.replace("\n", " ")))
+
+
 def main():
     if len(sys.argv) < 2:
         fail(__doc__)
@@ -216,6 +244,8 @@ def main():
             window = app.get_child_at_index(i)
             if window is not None and window.get_state_set().contains(Atspi.StateType.ACTIVE):
                 print(fresh_name(window))
+    elif command == "texts":
+        texts(app, sys.argv[2])
     elif command == "play":
         play(app)
     else:
