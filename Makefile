@@ -17,7 +17,7 @@ RUN_PACKAGES := libcanberra0 libcanberra-pulse sound-theme-freedesktop fonts-lib
 DEV_PACKAGES := libgtest-dev libbenchmark-dev libxcb-damage0-dev
 TEST_PACKAGES := xvfb weston xauth xdotool x11-xserver-utils x11-utils pulseaudio imagemagick util-linux mount \
   dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0 \
-  openbox orca speech-dispatcher locales socat
+  openbox orca speech-dispatcher locales socat qt6-gtk-platformtheme gnome-themes-extra qt6ct
 PACKAGE_PACKAGES := debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils
 # What the check on a freshly bootstrapped Debian needs on this machine.
 FRESH_PACKAGES := debootstrap git xvfb xauth xdotool util-linux mount
@@ -76,9 +76,14 @@ bench: build-all
 	$(call install_missing,hyperfine xvfb xauth)
 	bench/run.sh $(BUILD)
 
-# A Debian package built by the distribution's own tools, in ../
+# A Debian package built by the distribution's own tools, in ../; the tree
+# is left as it was. NIFO_WEB_ADDRESS=www.ejemplo.org sets the home page.
+DEB_FILES = $(addprefix ../nifo_$(shell dpkg-parsechangelog -S Version 2>/dev/null)_$(shell dpkg --print-architecture \
+  2>/dev/null).,deb buildinfo changes)
 deb: deps-build deps-run deps-package
-	DEB_BUILD_OPTIONS="parallel=$(JOBS) $$DEB_BUILD_OPTIONS" dpkg-buildpackage -b -us -uc
+	DEB_BUILD_OPTIONS="parallel=$(JOBS) $$DEB_BUILD_OPTIONS" $(if $(NIFO_WEB_ADDRESS),NIFO_WEB_ADDRESS='$(NIFO_WEB_ADDRESS)') \
+	  dpkg-buildpackage -b -us -uc
+	debian/rules clean
 
 install: build-all
 	cmake --install $(BUILD)
@@ -86,5 +91,8 @@ install: build-all
 uninstall:
 	cmake --build $(BUILD) --target uninstall
 
+# Every build's output, the package's included.
 clean:
 	rm -rf $(BUILD)
+	[ ! -d obj-$$(dpkg-architecture -qDEB_HOST_GNU_TYPE 2>/dev/null) ] || debian/rules clean
+	rm -f $(DEB_FILES)

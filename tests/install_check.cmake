@@ -17,14 +17,10 @@ foreach(f ${expected})
     message(FATAL_ERROR "missing after install: ${f}")
   endif()
 endforeach()
+# Debian 12's desktop-file-validate, which says nothing of a clean entry.
 execute_process(COMMAND desktop-file-validate ${PREFIX}/share/applications/nifo.desktop
-                OUTPUT_VARIABLE out ERROR_VARIABLE out)
-# desktop-file-utils before 0.27 does not know SingleMainWindow, a key of the
-# desktop entry standard since its version 1.5; nothing else may be said.
-string(REPLACE "\n" ";" lines "${out}")
-list(FILTER lines EXCLUDE REGEX "key \"SingleMainWindow\"")
-string(STRIP "${lines}" rest)
-if(rest)
+                OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR out)
   message(FATAL_ERROR "desktop-file-validate: ${out}")
 endif()
 execute_process(COMMAND appstreamcli validate --pedantic --no-net ${PREFIX}/share/metainfo/${APP_ID}.metainfo.xml

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <map>
 
 #include "e2e/harness.h"
@@ -95,6 +96,19 @@ struct Desktop : ::testing::Test {
     }
     // Opens the "Juego" menu by its access key, then picks an item by keys.
     void juego_menu(const std::string &id, const std::string &k) { keys(id, "alt+j " + k); }
+    // Opens a window from the "Juego" menu and waits for it. On a loaded
+    // machine a synthetic key can arrive before the menu is up and be lost;
+    // then, once, the menu is closed and the keys are pressed again, and the
+    // retry is told in the output.
+    std::vector<std::string> open_from_menu(const std::string &id, const std::string &k, const std::string &title) {
+        juego_menu(id, k);
+        auto found = windows(title, 5);
+        if (!found.empty()) return found;
+        std::cout << "[ retry ] no " << title << " window after alt+j " << k << std::endl;
+        keys(id, "Escape Escape");
+        juego_menu(id, k);
+        return windows(title, 10);
+    }
     // Raw RGB pixels of the whole screen.
     QByteArray screen() { return QByteArray::fromStdString(x("import -window root -depth 8 rgb:-")); }
     QByteArray window_pixels(const std::string &id) {

@@ -18,11 +18,10 @@ TEST_F(Desktop, DialogsBelongToTheMainWindow) {
     std::snprintf(main_hex, sizeof main_hex, "0x%lx", std::stoul(ids[0]));
     struct Case {
         const char *title, *keys;
-    } cases[] = {{"Ranking", "alt+j Down Return"}, {"Acerca de Nifo", "alt+j Right Return"}};
+    } cases[] = {{"Ranking", "Down Return"}, {"Acerca de Nifo", "Right Return"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
-        juego_menu(ids[0], c.keys);
-        const auto dialog = windows(c.title);
+        const auto dialog = open_from_menu(ids[0], c.keys, c.title);
         ASSERT_EQ(dialog.size(), 1u);
         const std::string transient = x("xprop -id " + dialog[0] + " WM_TRANSIENT_FOR");
         EXPECT_NE(transient.find(main_hex), std::string::npos) << transient;

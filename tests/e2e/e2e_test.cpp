@@ -109,8 +109,7 @@ TEST_F(Desktop, RankingWrittenByOneRunIsShownByTheNext) {
     Child next = start_game();
     const auto ids = windows("Nifo");
     ASSERT_EQ(ids.size(), 1u);
-    juego_menu(ids[0], "Down Return");  // "Ranking ..."
-    const auto ranking = windows("Ranking");
+    const auto ranking = open_from_menu(ids[0], "Down Return", "Ranking");
     ASSERT_EQ(ranking.size(), 1u);
     EXPECT_TRUE(wait_until([&] { return window_pixels(ranking[0]) == shown_after_game; }))
         << "the next run shows another table";

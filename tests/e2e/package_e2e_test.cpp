@@ -17,9 +17,11 @@ namespace {
 struct Package : Sound {
     std::string deb;
 
-    // Builds the package from a copy of the tracked files (or, outside a
-    // checkout, of the tree less its builds), and runs lintian on it.
-    void build() {
+    // Builds the package with `make deb` from a copy of the tracked files (or,
+    // outside a checkout, of the tree less its builds), with the home page
+    // given (none: the default), and runs lintian on it. The copy is left
+    // with the files it had, no more, no fewer.
+    void build(const std::string &web_address = {}) {
         std::cout << "[ step ] building the package with dpkg-buildpackage (a few minutes)" << std::endl;
         const std::string src = path("pkg") + "/nifo";
         QDir().mkpath(QString::fromStdString(src));
@@ -28,11 +30,12 @@ struct Package : Sound {
                       "xargs -0 cp --parents -t '" +
                       src + "'; echo $?"),
                   "0\n");
-        const std::string built =
-            run("cd '" + src +
-                "' && DEB_BUILD_OPTIONS=parallel=$(nproc) dpkg-buildpackage -b -us -uc > ../build.log "
-                "2>&1; echo $?");
+        const std::string list = "find . -path ./.git -prune -o -print | LC_ALL=C sort";
+        const std::string before = run("cd '" + src + "' && " + list);
+        const std::string address = web_address.empty() ? "" : " NIFO_WEB_ADDRESS=" + web_address;
+        const std::string built = run("cd '" + src + "' && make deb" + address + " > ../build.log 2>&1; echo $?");
         ASSERT_EQ(built, "0\n") << read_file(path("pkg") + "/build.log");
+        EXPECT_EQ(run("cd '" + src + "' && " + list), before) << "make deb left the tree changed";
         deb = path("pkg") + "/nifo_" NIFO_VERSION "_amd64.deb";
         std::cout << "[ step ] lintian" << std::endl;
         const std::string lint = run("lintian '" + deb + "' 2>&1");
@@ -41,36 +44,35 @@ struct Package : Sound {
     }
 
     // The files a player's system gets, under the root given ("" for /).
-    static void expect_layout(const std::string &root) {
+    static void expect_layout(const std::string &root, const std::string &app_id = NIFO_APP_ID) {
         const std::vector<std::string> files = {"/usr/games/nifo",
                                                 "/usr/share/nifo/turn.wav",
                                                 "/usr/share/nifo/Sound005.wav",
                                                 "/usr/share/applications/nifo.desktop",
-                                                "/usr/share/metainfo/" NIFO_APP_ID ".metainfo.xml",
+                                                "/usr/share/metainfo/" + app_id + ".metainfo.xml",
                                                 "/usr/share/icons/hicolor/scalable/apps/nifo.svg",
                                                 "/usr/share/icons/hicolor/48x48/apps/nifo.png",
                                                 "/usr/share/man/man6/nifo.6.gz",
                                                 "/usr/share/doc/nifo/copyright"};
         for (const auto &f : files) EXPECT_TRUE(QFile::exists(QString::fromStdString(root + f))) << f;
         EXPECT_FALSE(QFile::exists(QString::fromStdString(root + "/usr/games/turn.wav")));
-        const std::string appstream = run("appstreamcli validate --pedantic --no-net '" + root +
-                                          "/usr/share/metainfo/" NIFO_APP_ID ".metainfo.xml' 2>&1; echo rc=$?");
+        const std::string appstream = run("appstreamcli validate --pedantic --no-net '" + root + "/usr/share/metainfo/" +
+                                          app_id + ".metainfo.xml' 2>&1; echo rc=$?");
         EXPECT_NE(appstream.find("rc=0"), std::string::npos) << appstream;
-        // desktop-file-utils before 0.27 does not know SingleMainWindow, a key
-        // of the desktop entry standard since its version 1.5; it may say only that.
         const std::string desktop =
-            run("desktop-file-validate '" + root +
-                "/usr/share/applications/nifo.desktop' 2>&1 | grep -v 'key \"SingleMainWindow\"'");
-        EXPECT_EQ(desktop, "");
+            run("desktop-file-validate '" + root + "/usr/share/applications/nifo.desktop' 2>&1; echo rc=$?");
+        EXPECT_EQ(desktop, "rc=0\n");
     }
 };
 
 TEST_F(Package, BuildsCleanUnpacksWholeAndPlaysFromWhereItLies) {
-    build();
+    build("www.ejemplo.org");  // a packager's own home page
     if (HasFatalFailure()) return;
     const std::string root = path("root");
     ASSERT_EQ(run("dpkg-deb -x '" + deb + "' '" + root + "'; echo $?"), "0\n");
-    expect_layout(root);
+    expect_layout(root, "org.ejemplo.nifo");
+    EXPECT_EQ(run("strings -a -el '" + root + "/usr/games/nifo' | grep -qF www.ejemplo.org && echo built in"), "built in\n")
+        << "the packager's home page is not in the program";
     // The unpacked program finds its cues through ../share/nifo, as an
     // installed one does; one window, and a reveal is heard.
     std::cout << "[ step ] playing the unpacked program" << std::endl;

@@ -180,8 +180,7 @@ struct Themed : AccessibleDesktop, ::testing::WithParamInterface<ThemeRow> {
         check_drawn("the main window", settled(main), taking_plain);
         check_texts("Nifo", {"Puntos:", "Pulse F2 para iniciar un nuevo juego"});
 
-        juego_menu(main, "Down Return");
-        auto ranking = windows("Ranking");
+        auto ranking = open_from_menu(main, "Down Return", "Ranking");
         ASSERT_EQ(ranking.size(), 1u);
         const QImage table = settled(ranking[0]);
         check_drawn("the ranking", table, taking_plain);
@@ -217,8 +216,7 @@ struct Themed : AccessibleDesktop, ::testing::WithParamInterface<ThemeRow> {
         keys(ranking[0], "Return");
         ASSERT_TRUE(wait_windows("Ranking", 0));
 
-        juego_menu(main, "Right Return");
-        const auto about = windows("Acerca de Nifo");
+        const auto about = open_from_menu(main, "Right Return", "Acerca de Nifo");
         ASSERT_EQ(about.size(), 1u);
         check_drawn("the about window", settled(about[0]), taking_plain);
         check_texts("Acerca de Nifo", {"Nifo"});
