@@ -173,9 +173,10 @@ struct Themed : AccessibleDesktop, ::testing::WithParamInterface<ThemeRow> {
         const auto ids = windows("Nifo");
         ASSERT_EQ(ids.size(), 1u) << read_file(path("nifo.log"));
         const std::string main = ids[0];
-        if (row.plugin)
+        if (row.plugin) {
             ASSERT_NE(read_file(path("nifo.log")).find(row.plugin), std::string::npos)
                 << "the program did not load " << row.plugin;
+        }
 
         check_drawn("the main window", settled(main), taking_plain);
         check_texts("Nifo", {"Puntos:", "Pulse F2 para iniciar un nuevo juego"});
