@@ -73,7 +73,7 @@ test-fresh:
 	tools/fresh-debian.sh
 
 bench: build-all
-	$(call install_missing,hyperfine xvfb xauth)
+	$(call install_missing,hyperfine xvfb xauth valgrind xdotool imagemagick dbus-daemon)
 	bench/run.sh $(BUILD)
 
 # A Debian package built by the distribution's own tools, in ../; the tree

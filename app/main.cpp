@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
-#include <future>
 
 #include "ranking/module1.h"
 #include "runtime/datetime.h"
@@ -15,6 +14,9 @@
 #include "ui/sound.h"
 #include "widgets/look.h"
 #include "widgets/widgets.h"
+#ifdef NIFO_END_AT_FIRST_PAINT
+#include "first_paint.h"
+#endif
 
 int main(int argc, char **argv) {
     // One copy per user: a second one ends here, with status 0, before it
@@ -30,6 +32,9 @@ int main(int argc, char **argv) {
     }
 
     QApplication app(argc, argv);
+#ifdef NIFO_END_AT_FIRST_PAINT
+    EndAtFirstPaint end_at_first_paint;
+#endif
     ui::install_error_report();
     ui::install_translations();
     widgets::install_accessibility();
@@ -44,12 +49,6 @@ int main(int argc, char **argv) {
     // own dialogs included, in the colours it was drawn for.
     QApplication::setPalette(widgets::game_palette());
 
-    // The fonts are looked up and the pictures drawn on other threads while the
-    // window is being built.
-    std::future<void> fonts = std::async(std::launch::async, widgets::warm_up_fonts);
-    std::future<ui::PictureImages> pictures =
-        std::async(std::launch::async, ui::render_pictures, app.devicePixelRatio());
-
     rt::SystemClock clock;
     rt::SystemRandom random;
     rt::QtTimer timer1, timer2, timer3;
@@ -61,7 +60,7 @@ int main(int argc, char **argv) {
     ui::SoundCues cues(player, rt::program_folder(), rt::program_folder() + QStringLiteral("/" NIFO_DATA_FROM_PROGRAM));
     widgets::DesktopLinkOpener opener;
 
-    ui::Form1 form({clock, random, timer1, timer2, timer3, store, table, cues, opener, [&] { return pictures.get(); }});
+    ui::Form1 form({clock, random, timer1, timer2, timer3, store, table, cues, opener});
     rt::guarded([&] { form.Form_Load(); });
     form.show();
     launches.listen([&form](const QByteArray &token) { ui::bring_forward(&form, token); });

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program and waits for its first top-level window to be shown on
 // the X server: mapped, and then painted (the first damage inside it). Prints
-// both times in milliseconds and, after an optional linger, the program's peak
-// resident memory in KiB. Then kills it.
+// both times in milliseconds, the CPU time its threads had used when it was
+// painted, and, after an optional linger, the program's peak resident memory
+// in KiB. Then kills it.
 //   first_window [--linger MS] PROGRAM [ARGS...]
-// Output: "<mapped> ms <painted> ms <peak> KiB"
+// Output: "<mapped> ms <painted> ms <peak> KiB <cpu> ms"
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,11 +13,32 @@
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+
+// The time on a CPU of all the process's threads so far, in milliseconds,
+// from the scheduler's own nanosecond accounts.
+static double cpu_ms(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    double ns = 0;
+    if (DIR *d = opendir(tasks.c_str())) {
+        while (dirent *t = readdir(d)) {
+            if (t->d_name[0] == '.') continue;
+            std::ifstream stat(tasks + "/" + t->d_name + "/schedstat");
+            double on_cpu = 0;
+            if (stat >> on_cpu) ns += on_cpu;
+        }
+        closedir(d);
+    }
+    return ns / 1e6;
+}
 
 int main(int argc, char **argv) {
     int arg = 1, linger_ms = 0;
@@ -56,7 +78,7 @@ int main(int argc, char **argv) {
         _exit(127);
     }
     auto ms_since_start = [&] { return std::chrono::duration<double, std::milli>(clock::now() - start).count(); };
-    double mapped = -1, painted = -1;
+    double mapped = -1, painted = -1, cpu = -1;
     xcb_window_t window = XCB_NONE;
     while (painted < 0) {
         xcb_generic_event_t *e = xcb_wait_for_event(c);
@@ -70,7 +92,10 @@ int main(int argc, char **argv) {
             }
         } else if (type == damage_ext->first_event + XCB_DAMAGE_NOTIFY && window != XCB_NONE) {
             auto *d = reinterpret_cast<xcb_damage_notify_event_t *>(e);
-            if (d->drawable == window || d->drawable == screen->root) painted = ms_since_start();
+            if (d->drawable == window || d->drawable == screen->root) {
+                painted = ms_since_start();
+                cpu = cpu_ms(child);
+            }
         }
         std::free(e);
     }
@@ -79,7 +104,7 @@ int main(int argc, char **argv) {
     int status;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    std::printf("%.1f ms %.1f ms %ld KiB\n", mapped, painted, usage.ru_maxrss);
+    std::printf("%.1f ms %.1f ms %ld KiB %.1f ms\n", mapped, painted, usage.ru_maxrss, cpu);
     xcb_disconnect(c);
     return 0;
 }

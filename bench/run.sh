@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Side-by-side measurements of the game against the bare Qt reference window,
-# in one run on one X server: start-up to the first shown window, peak memory,
-# CPU and wake-ups while idle, and the game core's own costs.
+# in one run on one X server and one private session bus: start-up to the
+# first painted window (wall clock, CPU time, instructions), peak memory, the
+# first frame against the README's picture, CPU and wake-ups while idle, and
+# the game core's own costs.
 #   bench/run.sh [BUILD_DIR]
 set -euo pipefail
+# One session bus for both programs, so that neither starts one of its own.
+if [ -z "${NIFO_BENCH_BUS:-}" ]; then exec env NIFO_BENCH_BUS=1 dbus-run-session -- "$0" "$@"; fi
 build=${1:-build}
+top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-display=:$((200 + $$ % 300))
-Xvfb "$display" -nolisten tcp -noreset -screen 0 1024x768x24 >/dev/null 2>&1 &
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+# The server picks its display number and tells it.
+exec 3> "$work/display"
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 >/dev/null 2>&1 &
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=:$(head -1 "$work/display") QT_QPA_PLATFORM=xcb
 
 fw=$build/bench/first_window
 game=$build/app/nifo
@@ -21,25 +28,48 @@ ref=$build/bench/reference
 
 echo "== start-up to the first shown window"
 echo "-- whole runs of first_window (start, wait for the first painted window, kill), hyperfine"
-hyperfine -N -w 3 -r 30 --prepare "rm -f $XDG_RUNTIME_DIR/nifo.lock" --export-markdown "$work/startup.md" \
-  "$fw $ref" "$fw $game" >/dev/null
+hyperfine -N -w 3 -r 30 --export-markdown "$work/startup.md" "$fw $ref" "$fw $game" >/dev/null
 cat "$work/startup.md"
 
 echo
-echo "-- paired runs, medians of 31: window mapped, window painted (ms); peak memory 500 ms later (KiB)"
+echo "-- paired runs, medians of 31: window mapped, window painted, CPU time by then (ms); peak memory 500 ms later (KiB);"
+echo "   the ratio row is the median of the 31 paired ratios"
 for _ in $(seq 31); do
-  rm -f "$XDG_RUNTIME_DIR/nifo.lock"; r=$("$fw" --linger 500 "$ref")
-  rm -f "$XDG_RUNTIME_DIR/nifo.lock"; g=$("$fw" --linger 500 "$game")
+  r=$("$fw" --linger 500 "$ref")
+  g=$("$fw" --linger 500 "$game")
   echo "$r $g"
-done | awk '{print $1, $3, $5, $7, $9, $11}' > "$work/pairs"
+done | awk '{print $1, $3, $7, $5, $9, $11, $15, $13}' > "$work/pairs"
 median() { awk -v c="$1" '{print $c}' "$work/pairs" | sort -n | sed -n 16p; }
-printf "%-10s %10s %10s %12s\n" "" mapped painted "peak KiB"
-printf "%-10s %10s %10s %12s\n" reference "$(median 1)" "$(median 2)" "$(median 3)"
-printf "%-10s %10s %10s %12s\n" game "$(median 4)" "$(median 5)" "$(median 6)"
-printf "%-10s %10s %10s %12s\n" ratio \
-  "$(awk -v a="$(median 4)" -v b="$(median 1)" 'BEGIN{printf "%.2f", a/b}')" \
-  "$(awk -v a="$(median 5)" -v b="$(median 2)" 'BEGIN{printf "%.2f", a/b}')" \
-  "$(awk -v a="$(median 6)" -v b="$(median 3)" 'BEGIN{printf "%.2f", a/b}')"
+ratio() { awk -v g="$1" -v r="$2" '{printf "%.4f\n", $g / $r}' "$work/pairs" | sort -n | sed -n 16p | awk '{printf "%.2f", $1}'; }
+printf "%-10s %10s %10s %10s %12s\n" "" mapped painted "CPU" "peak KiB"
+printf "%-10s %10s %10s %10s %12s\n" reference "$(median 1)" "$(median 2)" "$(median 3)" "$(median 4)"
+printf "%-10s %10s %10s %10s %12s\n" game "$(median 5)" "$(median 6)" "$(median 7)" "$(median 8)"
+printf "%-10s %10s %10s %10s %12s\n" ratio "$(ratio 5 1)" "$(ratio 6 2)" "$(ratio 7 3)" "$(ratio 8 4)"
+
+echo
+echo "== instructions to the first paint (callgrind; copies that end there), medians of 3 alternated runs"
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file="$work/cg" "$1" >/dev/null 2>&1 || true
+  awk '/^(summary|totals):/ {print $2; exit}' "$work/cg"
+}
+for _ in 1 2 3; do
+  echo "$(instructions "$build/bench/reference_first_paint") $(instructions "$build/app/nifo_first_paint")"
+done > "$work/instructions"
+ir_ref=$(awk '{print $1}' "$work/instructions" | sort -n | sed -n 2p)
+ir_game=$(awk '{print $2}' "$work/instructions" | sort -n | sed -n 2p)
+awk -v r="$ir_ref" -v g="$ir_game" 'BEGIN {
+  printf "reference %.1f M, game %.1f M, ratio %.2f\n", r / 1e6, g / 1e6, g / r }'
+
+echo
+echo "== the first frame against docs/inicio.png"
+"$game" >/dev/null 2>&1 &
+pid=$!
+win=$(xdotool search --sync --onlyvisible --name '^Nifo$' | head -1)
+sleep 0.5
+import -window "$win" "$work/first.png"
+kill $pid; wait $pid 2>/dev/null || true
+differ=$(compare -metric AE "$work/first.png" "$top/docs/inicio.png" null: 2>&1 || true)
+echo "pixels that differ: $differ"
 
 echo
 echo "== idle for 10 s with no game running (all threads)"

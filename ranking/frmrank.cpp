@@ -22,8 +22,7 @@ using widgets::twips_rect;
 RankingPictures render_ranking_pictures(qreal dpr) {
     RankingPictures out;
     out.trophy = widgets::render_image(QStringLiteral(":/trophy.svg"), 32, dpr);
-    for (int size : {16, 32})
-        out.icon.push_back(widgets::render_image(QStringLiteral(":/ranking_icon.svg"), size, 1.0));
+    out.icon = widgets::render_sizes(QStringLiteral(":/ranking_icon.svg"), {16, 32});
     return out;
 }
 

@@ -27,6 +27,8 @@ public:
 
     // Reads the five rows from the store and shows them.
     void Form_Load();
+    // Shows the rows that the rules hold, already read.
+    void show_loaded() { show_rows(); }
     // Sorts one result into the ranking, writes the store and shows it.
     void actualizar(const std::int16_t &actual, const QString &nombre2);
     void Command1_Click();

@@ -129,16 +129,13 @@ Form1::Form1(Form1Parts parts)
     lblpausa_->hide();
     lblpausa_->raise();  // in front of the cells
     frame_window(this);
-    // Nothing here measures text: the fonts are still being looked up on
-    // another thread. The labels that size themselves do so in the load handler.
 }
 
 Form1::~Form1() = default;
 
 void Form1::Form_Load() {
-    const PictureImages images = parts_.pictures ? parts_.pictures() : render_pictures(devicePixelRatio());
-    form2_ = std::make_unique<Form2>(images);
-    setWindowIcon(program_icon(images));
+    form2_ = std::make_unique<Form2>(devicePixelRatio());
+    setWindowIcon(program_icon());
     image1_->set_picture(&form2_->back());
     for (int i = 0; i < game::kCells; ++i) {
         img_[i]->set_picture(image1_->picture());
@@ -146,19 +143,23 @@ void Form1::Form_Load() {
     }
 
     label2_->adjustSize();
-    lblpausa_->adjustSize();
     layout()->activate();  // the window takes its fixed size
 
-    // Centred by the window's outer width, borders included as far as the
-    // platform knows them before the window is first shown.
+    // The pause sign is centred by the window's outer width, borders included
+    // as far as the platform knows them before the window is first shown. It
+    // is measured when first shown: its large face is not needed before.
     winId();
-    const int outer_width = frameGeometry().width();
-    lblpausa_->move((outer_width - lblpausa_->width()) / 2, lblpausa_->y());
+    pause_outer_width_ = frameGeometry().width();
 
     mensaje_->print(QStringLiteral("Pulse F2 para iniciar un nuevo juego"));
 
-    frmrank_ = std::make_unique<ranking::frmrank>(rules_, &images.ranking, this);
-    frmrank_->Form_Load();
+    rules_.load();
+    idle_pictures_ = new QTimer(this);
+    connect(idle_pictures_, &QTimer::timeout, this, [this] {
+        if (form2_->render_next_face()) return;
+        if (!ranking_pictures_ && !frmrank_) ranking_pictures_ = ranking::render_ranking_pictures(devicePixelRatio());
+        idle_pictures_->stop();
+    });
 
     move(centred_on_screen(this));
 }
@@ -179,7 +180,25 @@ QAction *Form1::menu_action(const QString &caption) const {
 
 void Form1::nuevo_Click() { deal(); }
 
-void Form1::rank_Click() { frmrank_->show_modal(); }
+void Form1::rank_Click() { ranking_window().show_modal(); }
+
+ranking::frmrank &Form1::ranking_window() {
+    if (!frmrank_) {
+        frmrank_ = std::make_unique<ranking::frmrank>(rules_, ranking_pictures_ ? &*ranking_pictures_ : nullptr, this);
+        ranking_pictures_.reset();
+        frmrank_->show_loaded();
+    }
+    return *frmrank_;
+}
+
+bool Form1::event(QEvent *e) {
+    // The first paint: what follows it is idle time.
+    if (e->type() == QEvent::Paint && idle_pictures_ && !first_paint_seen_) {
+        first_paint_seen_ = true;
+        idle_pictures_->start(0);
+    }
+    return QMainWindow::event(e);
+}
 
 void Form1::salir_Click() { close(); }
 
@@ -320,7 +339,14 @@ void Form1::set_clock_caption(std::string_view text) {
 
 bool Form1::pause_label_visible() const { return !lblpausa_->isHidden(); }
 
-void Form1::set_pause_label_visible(bool visible) { lblpausa_->setVisible(visible); }
+void Form1::set_pause_label_visible(bool visible) {
+    if (visible && pause_outer_width_ >= 0) {
+        lblpausa_->adjustSize();
+        lblpausa_->move((pause_outer_width_ - lblpausa_->width()) / 2, lblpausa_->y());
+        pause_outer_width_ = -1;
+    }
+    lblpausa_->setVisible(visible);
+}
 
 void Form1::set_window_caption(std::string_view text) {
     const QString caption = text_of(text);
@@ -367,7 +393,7 @@ std::string Form1::input_box(std::string_view prompt, std::string_view title) {
 std::int16_t Form1::fifth_score() const { return rules_.fifth_score(); }
 
 void Form1::update_ranking(std::int16_t actual, const std::string &nombre2) {
-    frmrank_->actualizar(actual, QString::fromStdString(nombre2));
+    ranking_window().actualizar(actual, QString::fromStdString(nombre2));
     if (rules_.save_problem().isEmpty()) return;
     // Said at once, before the ranking shows the row as if it were kept.
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Nifo"),
@@ -382,6 +408,6 @@ void Form1::update_ranking(std::int16_t actual, const std::string &nombre2) {
     box.exec();
 }
 
-void Form1::show_ranking_modal() { frmrank_->show_modal(); }
+void Form1::show_ranking_modal() { ranking_window().show_modal(); }
 
 }  // namespace ui

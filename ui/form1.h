@@ -3,8 +3,10 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "game/game.h"
@@ -32,9 +34,6 @@ struct Form1Parts {
     ranking::Module1 &table;
     SoundCues &cues;
     widgets::LinkOpener &opener;
-    // Hands over the pictures, which may have been rendered meanwhile on
-    // another thread; when empty, the load handler renders them itself.
-    std::function<PictureImages()> pictures = {};
 };
 
 // The main window: the board, the labels, the status strip, the menus. It
@@ -81,7 +80,8 @@ public:
     widgets::LinkLabel &Label2() { return *label2_; }
     widgets::StatusStrip &mensaje() { return *mensaje_; }
     widgets::Surface &surface() { return *surface_; }
-    ranking::frmrank &ranking_window() { return *frmrank_; }
+    // The ranking window, built when first needed.
+    ranking::frmrank &ranking_window();
     const Form2 &pictures() const { return *form2_; }
     const QPixmap &back_picture() const { return *image1_->picture(); }
     QAction *menu_action(const QString &caption) const;
@@ -100,6 +100,7 @@ public:
     bool frame_shown() const { return frame_cell_ >= 0 && img_[frame_cell_]->framed(); }
 
 protected:
+    bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -128,6 +129,12 @@ private:
     ranking::Ranking rules_;
     std::unique_ptr<Form2> form2_;
     std::unique_ptr<ranking::frmrank> frmrank_;
+    std::optional<ranking::RankingPictures> ranking_pictures_;
+    // Draws the pictures that the first frame does not show, one per turn of
+    // the event loop, once that frame is painted.
+    QTimer *idle_pictures_ = nullptr;
+    bool first_paint_seen_ = false;
+    int pause_outer_width_ = -1;  // until the pause sign is first placed
     widgets::Surface *surface_ = nullptr;
     rt::FixedArray<widgets::PictureCell *, game::kCells> img_;
     widgets::PictureCell *image1_ = nullptr;

@@ -5,24 +5,28 @@
 
 namespace ui {
 
-using widgets::render_image;
+using widgets::render_picture;
 
-PictureImages render_pictures(qreal dpr) {
-    PictureImages out;
-    for (int n = 0; n < 20; ++n)
-        out.faces[static_cast<std::size_t>(n)] =
-            render_image(QStringLiteral(":/faces/face%1.svg").arg(n, 2, 10, QLatin1Char('0')), Form2::kCellSize, dpr);
-    out.back = render_image(QStringLiteral(":/back.svg"), Form2::kCellSize, dpr);
-    for (int size : {16, 32, 48}) out.icon.push_back(render_image(QStringLiteral(":/icon.svg"), size, 1.0));
-    out.ranking = ranking::render_ranking_pictures(dpr);
-    return out;
+Form2::Form2(qreal dpr) : dpr_(dpr), back_(render_picture(QStringLiteral(":/back.svg"), kCellSize, dpr)) {}
+
+const QPixmap &Form2::icono(long long n) const {
+    QPixmap &face = icono_[n];
+    if (face.isNull())
+        face = render_picture(QStringLiteral(":/faces/face%1.svg").arg(n, 2, 10, QLatin1Char('0')), kCellSize, dpr_);
+    return face;
 }
 
-Form2::Form2(const PictureImages &images) {
-    for (int n = 0; n < 20; ++n) icono_[n] = QPixmap::fromImage(images.faces[static_cast<std::size_t>(n)]);
-    back_ = QPixmap::fromImage(images.back);
+bool Form2::render_next_face() {
+    for (long long n = 0; n < 20; ++n)
+        if (icono_[n].isNull()) {
+            icono(n);
+            return true;
+        }
+    return false;
 }
 
-QIcon program_icon(const PictureImages &images) { return widgets::icon_of(images.icon); }
+QIcon program_icon() {
+    return widgets::icon_of(widgets::render_sizes(QStringLiteral(":/icon.svg"), {16, 32, 48}));
+}
 
 }  // namespace ui

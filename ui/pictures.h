@@ -2,12 +2,9 @@
 #pragma once
 
 #include <QIcon>
-#include <QImage>
 #include <QPixmap>
 #include <array>
-#include <vector>
 
-#include "ranking/frmrank.h"
 #include "runtime/int16.h"
 
 namespace ui {
@@ -18,33 +15,28 @@ inline constexpr std::array<const char *, 20> kFaceNames = {
     "sol",          "corazón", "árbol", "estrella", "cara que ríe", "manzana", "casa", "pez",    "paraguas", "llave",
     "luna dormida", "rayo",    "dado",  "notas",    "flor",         "gato",    "seta", "cohete", "cerezas",  "rana"};
 
-// The main window's pictures as images: safe to render on a thread of their
-// own while the window is being built.
-struct PictureImages {
-    std::array<QImage, 20> faces;
-    QImage back;
-    std::vector<QImage> icon;  // the program's icon, in a few sizes
-    ranking::RankingPictures ranking;
-};
-PictureImages render_pictures(qreal dpr);
-
 // The picture holder: the twenty faces, indexed by pair number, and the card
-// back, all decoded once at the cell's size so that a reveal only hands a cell
-// a reference.
+// back, each decoded once at the cell's size and kept, so that a reveal only
+// hands a cell a reference. The back is drawn at once, as the first frame
+// shows it; the faces, which no one sees before the first reveal, one at a
+// time when asked or when render_next_face() is called in idle time.
 class Form2 {
 public:
     static constexpr int kCellSize = 56;
-    explicit Form2(const PictureImages &images);
+    explicit Form2(qreal dpr);
 
-    const QPixmap &icono(long long n) const { return icono_[n]; }
+    const QPixmap &icono(long long n) const;
     const QPixmap &back() const { return back_; }
+    // Draws the next face not yet drawn; false once all are.
+    bool render_next_face();
 
 private:
-    rt::FixedArray<QPixmap, 20> icono_;
+    qreal dpr_;
+    mutable rt::FixedArray<QPixmap, 20> icono_;
     QPixmap back_;
 };
 
 // The program's icon, also taken over by the about window.
-QIcon program_icon(const PictureImages &images);
+QIcon program_icon();
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -12,7 +13,24 @@
 namespace widgets {
 
 QFont face(const char *family, double points, bool bold) {
-    QFont f{QString::fromLatin1(family)};
+    // Named by the family really installed, the first of the name and its
+    // substitutes: a name that is missing sends fontconfig through a search
+    // of fallbacks and a sort of every face, each time a font is resolved.
+    // The others stay behind it for a machine that lacks the first.
+    static QHash<QString, QStringList> chains;
+    const QString name = QString::fromLatin1(family);
+    auto chain = chains.find(name);
+    if (chain == chains.end()) {
+        QStringList names = QStringList{name} + QFont::substitutes(name);
+        // The list, not hasFamily(), which asks fontconfig to resolve each name as an alias.
+        static const QStringList families = QFontDatabase::families();
+        const auto installed = std::find_if(names.begin(), names.end(),
+                                            [](const QString &n) { return families.contains(n, Qt::CaseInsensitive); });
+        if (installed != names.end()) names.erase(names.begin(), installed);
+        chain = chains.insert(name, names);
+    }
+    QFont f;
+    f.setFamilies(*chain);
     f.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
     f.setBold(bold);
     return f;
@@ -84,11 +102,5 @@ void install_font_substitutions() {
                                {QStringLiteral("Roboto Condensed"), QStringLiteral("Liberation Sans")});
 }
 
-void warm_up_fonts() {
-    // Builds the shared font database (fontconfig's set-up and the list of
-    // faces). Font engines are kept per thread, so opening faces here would
-    // not help the window.
-    QFontDatabase::families();
-}
 
 }  // namespace widgets

@@ -48,9 +48,6 @@ bool on_wayland();
 // Maps the classic face names onto the open faces installed with the game.
 void install_font_substitutions();
 
-// Looks up the system's fonts. Safe on any thread; run early on a thread of
-// its own, it takes that work off the path to the first shown window.
-void warm_up_fonts();
 
 inline const QColor kBlue{0, 0, 255};
 inline const QColor kRed{255, 0, 0};

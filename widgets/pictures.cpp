@@ -6,17 +6,32 @@
 
 namespace widgets {
 
-QImage render_image(const QString &resource, int logical_size, qreal dpr) {
+namespace {
+
+QImage render_with(QSvgRenderer &renderer, int logical_size, qreal dpr) {
     const int device = qRound(logical_size * dpr);
     QImage image(device, device, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QSvgRenderer renderer(resource);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter, QRectF(0, 0, device, device));
     painter.end();
     image.setDevicePixelRatio(dpr);
     return image;
+}
+
+}  // namespace
+
+QImage render_image(const QString &resource, int logical_size, qreal dpr) {
+    QSvgRenderer renderer(resource);
+    return render_with(renderer, logical_size, dpr);
+}
+
+std::vector<QImage> render_sizes(const QString &resource, std::initializer_list<int> logical_sizes) {
+    QSvgRenderer renderer(resource);  // read once for all the sizes
+    std::vector<QImage> out;
+    for (int size : logical_sizes) out.push_back(render_with(renderer, size, 1.0));
+    return out;
 }
 
 QPixmap render_picture(const QString &resource, int logical_size, qreal dpr) {

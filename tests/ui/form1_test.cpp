@@ -64,6 +64,7 @@ TEST_F(Form1Test, CellsStandInTheirGridPlaces) {
 }
 
 TEST_F(Form1Test, PauseLabelIsCentredByTheOuterWidth) {
+    form->set_pause_label_visible(true);  // measured and placed when first shown
     const int expected = (form->frameGeometry().width() - form->lblpausa().width()) / 2;
     EXPECT_EQ(form->lblpausa().x(), expected);
     EXPECT_EQ(form->lblpausa().y(), 168);
