@@ -113,6 +113,8 @@ echo "[fresh] ./test"
 echo "[fresh] make deb"
 as_user timeout 1800 make deb > "$scratch/deb.log" 2>&1 || { tail -40 "$scratch/deb.log"; echo "make deb failed"; exit 1; }
 ls "$root$project/.."/nifo_*.deb
+changed=$(as_user git status --porcelain --ignored)
+[ -z "$changed" ] || { echo "$changed"; echo "make deb left the clone changed"; exit 1; }
 STEPS
 unshare -m --propagation private sh "$scratch/steps.sh" "$root" "$user" "$project" "$display" "$scratch"
 say "the README's commands work on a fresh Debian 12"
