@@ -114,7 +114,8 @@ echo "[fresh] make deb"
 as_user timeout 1800 make deb > "$scratch/deb.log" 2>&1 || { tail -40 "$scratch/deb.log"; echo "make deb failed"; exit 1; }
 ls "$root$project/.."/nifo_*.deb
 # Nothing new, tracked or not; and no build left by the package's tools, which .gitignore would hide.
-changed=$(as_user sh -c 'git status --porcelain; ls -d obj-* debian/nifo debian/.debhelper debian/files 2>/dev/null; true')
+changed=$(cd "$root$project" && git -c safe.directory='*' status --porcelain &&
+  ls -d obj-* debian/nifo debian/.debhelper debian/files 2>/dev/null || true)
 [ -z "$changed" ] || { echo "$changed"; echo "make deb left the clone changed"; exit 1; }
 STEPS
 unshare -m --propagation private sh "$scratch/steps.sh" "$root" "$user" "$project" "$display" "$scratch"
