@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program and waits for its first top-level window to be shown on
 // the X server: mapped, and then painted (the first damage inside it). Prints
-// both times in milliseconds, the CPU time its threads had used when it was
-// painted, and, after an optional linger, the program's peak resident memory
-// in KiB. Then kills it.
+// both times in milliseconds, the CPU time its threads had used and its
+// resident memory when it was painted, and, after an optional linger, the
+// program's peak resident memory in KiB. Then kills it.
 //   first_window [--linger MS] PROGRAM [ARGS...]
-// Output: "<mapped> ms <painted> ms <peak> KiB <cpu> ms"
+// Output: "<mapped> ms <painted> ms <peak> KiB <cpu> ms <resident at paint> KiB"
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -38,6 +38,14 @@ static double cpu_ms(pid_t pid) {
         closedir(d);
     }
     return ns / 1e6;
+}
+
+// The process's resident memory now, in KiB.
+static long resident_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
 }
 
 int main(int argc, char **argv) {
@@ -79,6 +87,7 @@ int main(int argc, char **argv) {
     }
     auto ms_since_start = [&] { return std::chrono::duration<double, std::milli>(clock::now() - start).count(); };
     double mapped = -1, painted = -1, cpu = -1;
+    long resident = -1;
     xcb_window_t window = XCB_NONE;
     while (painted < 0) {
         xcb_generic_event_t *e = xcb_wait_for_event(c);
@@ -95,6 +104,7 @@ int main(int argc, char **argv) {
             if (d->drawable == window || d->drawable == screen->root) {
                 painted = ms_since_start();
                 cpu = cpu_ms(child);
+                resident = resident_kib(child);
             }
         }
         std::free(e);
@@ -104,7 +114,7 @@ int main(int argc, char **argv) {
     int status;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    std::printf("%.1f ms %.1f ms %ld KiB %.1f ms\n", mapped, painted, usage.ru_maxrss, cpu);
+    std::printf("%.1f ms %.1f ms %ld KiB %.1f ms %ld KiB\n", mapped, painted, usage.ru_maxrss, cpu, resident);
     xcb_disconnect(c);
     return 0;
 }
