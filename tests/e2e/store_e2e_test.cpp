@@ -14,6 +14,7 @@
 #include "e2e/desktop.h"
 #include "runtime/qt/settings.h"
 #include "runtime/text.h"
+#include "support/scoped_env.h"
 
 using namespace e2e;
 
@@ -30,12 +31,7 @@ std::optional<std::vector<std::pair<QString, int>>> complete_table(const QString
     QTemporaryDir config;
     QDir().mkpath(config.path() + "/nifo");
     if (!QFile::copy(ini, config.path() + "/nifo/nifo.ini")) return std::nullopt;
-    struct Restore {
-        bool was_set = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-        QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-        ~Restore() { was_set ? qputenv("XDG_CONFIG_HOME", saved) : qunsetenv("XDG_CONFIG_HOME"); }
-    } restore;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const support::ScopedEnv config_home("XDG_CONFIG_HOME", config.path().toUtf8());
     rt::IniSettingsStore store("nifo");
     std::vector<std::pair<QString, int>> rows;
     for (int i = 0; i < 5; ++i) {

@@ -12,6 +12,7 @@
 
 #include "runtime/qt/settings.h"
 #include "support/memory_settings.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -149,7 +150,8 @@ TEST_F(RankingTest, UnreadableStoredScoresReadAsZero) {
 
 struct RealStore : ::testing::Test {
     QTemporaryDir config;
-    void SetUp() override { qputenv("XDG_CONFIG_HOME", config.path().toUtf8()); }
+    // Also puts back what a test sets in its own course.
+    support::ScopedEnv config_home{"XDG_CONFIG_HOME", config.path().toUtf8()};
     QString ini() const { return config.path() + "/nifo/nifo.ini"; }
 };
 

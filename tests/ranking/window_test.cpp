@@ -9,6 +9,7 @@
 
 #include "ranking/frmrank.h"
 #include "support/qt_fakes.h"
+#include "support/scoped_env.h"
 #include "ui/form1_fixture.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST_F(RankingWindowTest, EnterHidesEscapeDoesNotAndTheCloseBoxOnlyHides) {
 
 struct RealStore : ::testing::Test {
     QTemporaryDir config;
-    void SetUp() override { qputenv("XDG_CONFIG_HOME", config.path().toUtf8()); }
+    support::ScopedEnv config_home{"XDG_CONFIG_HOME", config.path().toUtf8()};
     QString ini() const { return config.path() + "/nifo/nifo.ini"; }
 };
 

@@ -12,18 +12,14 @@
 #include "runtime/qt/ini.h"
 #include "runtime/qt/settings.h"
 #include "support/ini_property.h"
+#include "support/scoped_env.h"
 
 namespace {
 
 struct StoreFile : ::testing::Test {
     QTemporaryDir config;
-    bool was_set = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        QDir().mkpath(config.path() + "/nifo");
-    }
-    void TearDown() override { was_set ? qputenv("XDG_CONFIG_HOME", saved) : qunsetenv("XDG_CONFIG_HOME"); }
+    support::ScopedEnv config_home{"XDG_CONFIG_HOME", config.path().toUtf8()};
+    void SetUp() override { QDir().mkpath(config.path() + "/nifo"); }
     QString ini() const { return config.path() + "/nifo/nifo.ini"; }
     void put(const QByteArray &bytes) {
         QFile f(ini());

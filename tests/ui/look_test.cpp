@@ -12,6 +12,7 @@
 #include "form1_fixture.h"
 #include "ranking/frmrank.h"
 #include "support/contrast.h"
+#include "support/scoped_env.h"
 #include "ui/app.h"
 #include "ui/form3.h"
 
@@ -61,7 +62,7 @@ TEST(Markup, StoredAndTypedNamesShowLiterally) {
 
 TEST(Markup, LoadingLeavesTheFileAsItIs) {
     QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const support::ScopedEnv config_home("XDG_CONFIG_HOME", config.path().toUtf8());
     QDir().mkpath(config.path() + "/nifo");
     QFile file(config.path() + "/nifo/nifo.ini");
     const QByteArray bytes = "[rank]\nnombre0=<b>Bold</b> Name\npuntaje0=500\nnombre1=\"<img src=/dev/zero>\"\n";
