@@ -13,9 +13,12 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb
 mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$out"
-export DISPLAY=:$((500 + $$ % 300))
-Xvfb "$DISPLAY" -nolisten tcp -noreset -screen 0 1024x768x24 >/dev/null 2>&1 &
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.05; done
+# The server picks its display number and tells it.
+exec 3> "$work/display"
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 >/dev/null 2>&1 &
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=:$(head -1 "$work/display")
 
 "$build/app/nifo" &
 win=$(xdotool search --sync --onlyvisible --name '^Nifo$' | head -1)
