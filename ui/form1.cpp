@@ -158,7 +158,8 @@ void Form1::Form_Load() {
     connect(idle_pictures_, &QTimer::timeout, this, [this] {
         if (form2_->render_next_face()) return;
         if (!ranking_pictures_ && !frmrank_) ranking_pictures_ = ranking::render_ranking_pictures(devicePixelRatio());
-        idle_pictures_->stop();
+        idle_pictures_->deleteLater();  // all drawn: nothing is left to start
+        idle_pictures_ = nullptr;
     });
 
     move(centred_on_screen(this));
@@ -193,10 +194,7 @@ ranking::frmrank &Form1::ranking_window() {
 
 bool Form1::event(QEvent *e) {
     // The first paint: what follows it is idle time.
-    if (e->type() == QEvent::Paint && idle_pictures_ && !first_paint_seen_) {
-        first_paint_seen_ = true;
-        idle_pictures_->start(0);
-    }
+    if (e->type() == QEvent::Paint && idle_pictures_ && !idle_pictures_->isActive()) idle_pictures_->start(0);
     return QMainWindow::event(e);
 }
 

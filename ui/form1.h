@@ -131,9 +131,8 @@ private:
     std::unique_ptr<ranking::frmrank> frmrank_;
     std::optional<ranking::RankingPictures> ranking_pictures_;
     // Draws the pictures that the first frame does not show, one per turn of
-    // the event loop, once that frame is painted.
+    // the event loop, once that frame is painted; gone once all are drawn.
     QTimer *idle_pictures_ = nullptr;
-    bool first_paint_seen_ = false;
     int pause_outer_width_ = -1;  // until the pause sign is first placed
     widgets::Surface *surface_ = nullptr;
     rt::FixedArray<widgets::PictureCell *, game::kCells> img_;

@@ -55,25 +55,6 @@ struct Text {
     std::string text;
 };
 
-// The contrast of a text with what lies behind it: the background is the
-// rectangle's most common colour, the text the colour farthest from it.
-double text_contrast(const QImage &screen, const Text &t) {
-    std::map<QRgb, int> count;
-    const QRect r = QRect(t.x, t.y, t.w, t.h).intersected(screen.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) ++count[screen.pixel(x, y) | 0xff000000];
-    QRgb back = 0, ink = 0;
-    int most = 0, farthest = -1;
-    for (const auto &[colour, n] : count)
-        if (n > most) most = n, back = colour;
-    for (const auto &[colour, n] : count) {
-        const int d = std::abs(qRed(colour) - qRed(back)) + std::abs(qGreen(colour) - qGreen(back)) +
-                      std::abs(qBlue(colour) - qBlue(back));
-        if (d > farthest) farthest = d, ink = colour;
-    }
-    return fakes::contrast(ink, back);
-}
-
 struct Themed : AccessibleDesktop, ::testing::WithParamInterface<ThemeRow> {
     // The game's own windows as a desktop with no theme shows them, taken
     // once by whichever row needs them first.
@@ -126,7 +107,7 @@ struct Themed : AccessibleDesktop, ::testing::WithParamInterface<ThemeRow> {
             all += " «" + t.text + "»";
             const bool large = t.text == "PAUSA" || (std::count(t.text.begin(), t.text.end(), ':') == 2 &&
                                                      t.text.find_first_not_of("0123456789:") == std::string::npos);
-            const double ratio = text_contrast(screen, t);
+            const double ratio = fakes::text_contrast(screen, QRect(t.x, t.y, t.w, t.h));
             EXPECT_GE(ratio, large ? 3.0 : 4.5) << title << ": «" << t.text << "» at " << t.x << "," << t.y;
             figures[title] = std::min(figures.count(title) ? figures[title] : 99.0, ratio);
         }

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <QRgb>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <map>
 
 namespace fakes {
 
@@ -20,6 +24,26 @@ inline double luminance(QRgb c) {
 inline double contrast(QRgb a, QRgb b) {
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of a text against what lies behind it, in a part of a picture:
+// the background is the part's most common colour, the text the colour
+// farthest from it.
+inline double text_contrast(const QImage &image, const QRect &part) {
+    std::map<QRgb, int> count;
+    const QRect r = part.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++count[image.pixel(x, y) | 0xff000000];
+    QRgb back = 0, ink = 0;
+    int most = 0, farthest = -1;
+    for (const auto &[colour, n] : count)
+        if (n > most) most = n, back = colour;
+    for (const auto &[colour, n] : count) {
+        const int d = std::abs(qRed(colour) - qRed(back)) + std::abs(qGreen(colour) - qGreen(back)) +
+                      std::abs(qBlue(colour) - qBlue(back));
+        if (d > farthest) farthest = d, ink = colour;
+    }
+    return contrast(ink, back);
 }
 
 }  // namespace fakes

@@ -130,27 +130,7 @@ TEST(RankingHeaders, PuntajeSitsAtTheTopLikeNombre) {
 
 // ---- a dark desktop theme ----
 
-using fakes::contrast;
-// The contrast of a text against what lies behind it, in a part of a picture:
-// the background is its most common colour, the text the colour farthest from it.
-double text_contrast(const QImage &image, const QRect &r) {
-    QMap<QRgb, int> count;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) ++count[image.pixel(x, y) | 0xff000000];
-    QRgb back = 0;
-    int most = 0;
-    for (auto it = count.cbegin(); it != count.cend(); ++it)
-        if (it.value() > most) most = it.value(), back = it.key();
-    QRgb text = back;
-    int farthest = 0;
-    for (auto it = count.cbegin(); it != count.cend(); ++it) {
-        const int d = std::abs(qRed(it.key()) - qRed(back)) + std::abs(qGreen(it.key()) - qGreen(back)) +
-                      std::abs(qBlue(it.key()) - qBlue(back));
-        if (d > farthest) farthest = d, text = it.key();
-    }
-    return contrast(text, back);
-}
-
+using fakes::text_contrast;
 QPalette dark_palette() {
     QPalette p(QColor(53, 53, 53));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
