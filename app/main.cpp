@@ -38,9 +38,7 @@ int main(int argc, char **argv) {
     ui::install_error_report();
     ui::install_translations();
     widgets::install_accessibility();
-    ui::make_key_repeat_detectable();
-    ui::HeldKeyFilter held_keys;
-    app.installEventFilter(&held_keys);
+    const auto keyboard = ui::install_keyboard();
     QGuiApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QStringLiteral("nifo"));
     widgets::install_font_substitutions();

@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "runtime/random.h"
 #include "support/fakes.h"
+#include "support/game_seam.h"
 
 static std::atomic<long> g_allocs{0};
 
@@ -78,15 +79,15 @@ void BM_ClickMismatchAndFlipBack(benchmark::State &state) {
     Bench b;
     b.g.nuevo_juego();
     std::int16_t x = 0, y = 1;
-    while (b.g.valor[y] == b.g.valor[x]) ++y;
+    while (b.g.valor()[y] == b.g.valor()[x]) ++y;
     const long before = g_allocs;
     for (auto _ : state) {
         b.g.img_Click(x);  // first card (or the settling click of the last round)
         b.g.img_Click(y);  // mismatch
         b.g.img_Click(y);  // flip-back, then y again as a first card
         b.g.Timer1_Timer();
-        b.g.es_primera = true;  // start the next round clean
-        b.g.tapada[y] = true;
+        game::TestSeam::set_es_primera(b.g, true);  // start the next round clean
+        game::TestSeam::cover(b.g, y);
     }
     report_allocs(state, before);
 }
@@ -97,14 +98,15 @@ void BM_ClickPair(benchmark::State &state) {
     Bench b;
     b.g.nuevo_juego();
     std::int16_t a = 0, c = 1;
-    while (b.g.valor[c] != b.g.valor[a]) ++c;
+    while (b.g.valor()[c] != b.g.valor()[a]) ++c;
     const long before = g_allocs;
     for (auto _ : state) {
         b.g.img_Click(a);
         b.g.img_Click(c);
-        b.g.tapada[a] = b.g.tapada[c] = true;  // lay the pair down again
-        b.g.pares = 0;
-        b.g.puntos = 0;
+        game::TestSeam::cover(b.g, a);  // lay the pair down again
+        game::TestSeam::cover(b.g, c);
+        game::TestSeam::set_pares(b.g, 0);
+        game::TestSeam::set_puntos(b.g, 0);
     }
     report_allocs(state, before);
 }

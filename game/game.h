@@ -50,34 +50,55 @@ public:
     void pausa();
 
     // A game has been started and has not ended yet (running or paused).
-    bool in_progress() const { return pausado || Timer2.enabled(); }
+    bool in_progress() const { return en_curso_; }
 
-    // Board and turn.
-    rt::FixedArray<std::int16_t, kCells> valor;
-    rt::FixedArray<bool, kCells> usada;
-    rt::FixedArray<bool, kCells> tapada;
-    rt::FixedArray<std::int16_t, kCells> multiplicador;
-    bool es_primera = false;
-    std::int16_t primera = 0;
-    std::int16_t segunda = 0;
-    bool habilitado = false;
-    std::int32_t contador = 0;
-
-    // Score.
-    std::int16_t puntos = 0;
-    std::int16_t pares = 0;
-
-    // Clock and pause.
-    rt::DateTime inicio = 0;
-    rt::DateTime transcurrido = 0;
-    bool pausado = false;
-    std::string tiempo;
-
-    rt::Timer &Timer1;
-    rt::Timer &Timer2;
-    rt::Timer &Timer3;
+    // What the game holds, read-only: the board and the turn, the score, the
+    // clock and the pause.
+    const rt::FixedArray<std::int16_t, kCells> &valor() const { return valor_; }
+    const rt::FixedArray<bool, kCells> &usada() const { return usada_; }
+    const rt::FixedArray<bool, kCells> &tapada() const { return tapada_; }
+    const rt::FixedArray<std::int16_t, kCells> &multiplicador() const { return multiplicador_; }
+    bool es_primera() const { return es_primera_; }
+    std::int16_t primera() const { return primera_; }
+    std::int16_t segunda() const { return segunda_; }
+    bool habilitado() const { return habilitado_; }
+    std::int32_t contador() const { return contador_; }
+    std::int16_t puntos() const { return puntos_; }
+    std::int16_t pares() const { return pares_; }
+    rt::DateTime inicio() const { return inicio_; }
+    rt::DateTime transcurrido() const { return transcurrido_; }
+    bool pausado() const { return pausado_; }
+    const std::string &tiempo() const { return tiempo_; }
+    const rt::Timer &Timer1() const { return Timer1_; }
+    const rt::Timer &Timer2() const { return Timer2_; }
+    const rt::Timer &Timer3() const { return Timer3_; }
 
 private:
+    // Tests that inject a fault (a score about to overflow, a turn pointing
+    // off the board) and the bench reach the state through this one door.
+    friend struct TestSeam;
+
+    rt::FixedArray<std::int16_t, kCells> valor_;
+    rt::FixedArray<bool, kCells> usada_;
+    rt::FixedArray<bool, kCells> tapada_;
+    rt::FixedArray<std::int16_t, kCells> multiplicador_;
+    bool es_primera_ = false;
+    std::int16_t primera_ = 0;
+    std::int16_t segunda_ = 0;
+    bool habilitado_ = false;
+    std::int32_t contador_ = 0;
+    std::int16_t puntos_ = 0;
+    std::int16_t pares_ = 0;
+    rt::DateTime inicio_ = 0;
+    rt::DateTime transcurrido_ = 0;
+    bool pausado_ = false;
+    bool en_curso_ = false;  // from a deal to the end of its game
+    std::string tiempo_;
+
+    rt::Timer &Timer1_;
+    rt::Timer &Timer2_;
+    rt::Timer &Timer3_;
+
     Screen &screen_;
     rt::Clock &clock_;
     rt::Random &random_;

@@ -111,7 +111,7 @@ fault "a launch waits on a busy game without end" runtime/qt/system.cpp \
 fault "a planted lock turns the lock off" runtime/qt/system.cpp \
   $'    // No lock file could be had: the abstract name is the lock.\n    take_abstract_lock(folder);' ''
 fault "a release the server dropped keeps a key dead" ui/keyboard.cpp \
-  'if (kind == XCB_FOCUS_IN && !down_.isEmpty()) forget_released_keys();' ';'
+  'if (!down_.isEmpty()) forget_released_keys();' ';'
 fault "the theme's palette under the designed colours" widgets/look.cpp \
   '        QPalette p;' '        QPalette p = QGuiApplication::palette(); return p;'
 fault "the desktop's font in the fixed windows" widgets/look.cpp \

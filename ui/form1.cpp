@@ -218,10 +218,10 @@ void Form1::keyPressEvent(QKeyEvent *e) {
         case Qt::Key_Space:
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            // As a click on the framed cell would, on the press; a key held
-            // down reveals no more than one press.
-            if (!e->isAutoRepeat() && frame_shown()) {
-                if (game_.pausado) return say(QStringLiteral("En pausa: F10 sigue el juego"));
+            // As a click on the framed cell would, on the press (a held key's
+            // repeats never come here: see HeldKeyFilter).
+            if (frame_shown()) {
+                if (game_.pausado()) return say(QStringLiteral("En pausa: F10 sigue el juego"));
                 const auto index = static_cast<std::int16_t>(frame_cell_);
                 rt::guarded([&] { game_.img_Click(index); });
             }
@@ -313,10 +313,11 @@ void Form1::show_back(std::int16_t cell) {
 
 void Form1::show_face(std::int16_t cell, std::int16_t pair) {
     img_[cell]->set_picture(&form2_->icono(pair));
-    // A pair is found when both of its cells show their face.
+    // The pair is found when its other cell is already face up: the first
+    // card of this turn, since a found pair's cells can't be turned again.
     const QString face = QString::fromUtf8(kFaceNames[static_cast<std::size_t>(pair)]);  // pair checked above
-    for (int other = 0; other < game::kCells; ++other)
-        if (other != cell && game_.valor[other] == pair && img_[other]->picture() == img_[cell]->picture()) {
+    for (std::int16_t other = 0; other < game::kCells; ++other)
+        if (other != cell && game_.valor()[other] == pair && !game_.tapada()[other]) {
             name_cell(other, face + QStringLiteral(", par encontrado"));
             say(face + QStringLiteral(", par encontrado"));
             return name_cell(cell, face + QStringLiteral(", par encontrado"));
@@ -349,7 +350,7 @@ void Form1::set_pause_label_visible(bool visible) {
 void Form1::set_window_caption(std::string_view text) {
     const QString caption = text_of(text);
     if (!dealing_ && caption != windowTitle())
-        say(game_.pausado ? QStringLiteral("En pausa") : QStringLiteral("El juego sigue"));
+        say(game_.pausado() ? QStringLiteral("En pausa") : QStringLiteral("El juego sigue"));
     setWindowTitle(caption);
 }
 

@@ -13,6 +13,9 @@
 
 namespace ui {
 
+namespace {
+
+// Whether the server agreed.
 bool make_key_repeat_detectable() {
     auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) return false;
@@ -25,10 +28,19 @@ bool make_key_repeat_detectable() {
     return ok;
 }
 
-HeldKeyFilter::HeldKeyFilter(QObject *parent)
-    : QObject(parent),
-      repeats_(QGuiApplication::platformName() == QLatin1String("xcb") ? Repeats::UnflaggedPresses : Repeats::Flagged) {
-    if (repeats_ == Repeats::UnflaggedPresses) QCoreApplication::instance()->installNativeEventFilter(this);
+}  // namespace
+
+std::unique_ptr<HeldKeyFilter> install_keyboard() {
+    const auto repeats =
+        make_key_repeat_detectable() ? HeldKeyFilter::Repeats::UnflaggedPresses : HeldKeyFilter::Repeats::Flagged;
+    auto filter = std::make_unique<HeldKeyFilter>(repeats);
+    QCoreApplication::instance()->installEventFilter(filter.get());
+    return filter;
+}
+
+HeldKeyFilter::HeldKeyFilter(Repeats repeats, QObject *parent) : QObject(parent), repeats_(repeats) {
+    if (repeats_ == Repeats::UnflaggedPresses && QCoreApplication::instance())
+        QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 HeldKeyFilter::~HeldKeyFilter() {
@@ -38,34 +50,46 @@ HeldKeyFilter::~HeldKeyFilter() {
 bool HeldKeyFilter::nativeEventFilter(const QByteArray &type, void *message, qintptr *) {
     if (type != "xcb_generic_event_t") return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    const int kind = event->response_type & 0x7f;
-    if (kind == XCB_KEY_RELEASE) down_.remove(static_cast<const xcb_key_release_event_t *>(message)->detail);
-    // While the focus was nowhere, as it may be for a moment when one dialog
-    // closes and the next one opens, the server sent no key events at all: a
-    // release then never came. So, as the focus arrives, the server says
-    // which keys are still down.
-    if (kind == XCB_FOCUS_IN && !down_.isEmpty()) forget_released_keys();
+    switch (event->response_type & 0x7f) {
+        case XCB_KEY_PRESS: {
+            const auto *press = static_cast<const xcb_key_press_event_t *>(message);
+            if (down_.contains(press->detail)) {
+                // Judged now, looked up when the toolkit delivers it. A window
+                // that a dialog blocks is never given its presses, so the
+                // judgements kept are few and recent.
+                if (repeat_presses_.size() >= 64) repeat_presses_.clear();
+                repeat_presses_.insert(press_id(press->detail, press->time));
+            } else {
+                down_.insert(press->detail);
+            }
+            break;
+        }
+        case XCB_KEY_RELEASE:
+            down_.remove(static_cast<const xcb_key_release_event_t *>(message)->detail);
+            break;
+        case XCB_FOCUS_IN:
+            // While the focus was nowhere, as it may be for a moment when one
+            // dialog closes and the next one opens, the server sent no key
+            // events at all: a release then never came. So, as the focus
+            // arrives, the server says which keys are still down.
+            if (!down_.isEmpty()) forget_released_keys();
+            break;
+        default:
+            break;
+    }
     return false;
 }
 
 bool HeldKeyFilter::eventFilter(QObject *watched, QEvent *event) {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return QObject::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     const int k = key->key();
     if (k != Qt::Key_Return && k != Qt::Key_Enter && k != Qt::Key_Space) return false;
     // A key event comes first to its window, once, and from there to the
     // widgets, each of which the filter would see again.
     if (!watched->isWindowType()) return false;
-    if (repeats_ == Repeats::Flagged) return type == QEvent::KeyPress && key->isAutoRepeat();
-    const quint32 code = key->nativeScanCode();
-    if (type == QEvent::KeyRelease) {
-        if (!key->isAutoRepeat()) down_.remove(code);
-        return false;
-    }
-    if (key->isAutoRepeat() || down_.contains(code)) return true;
-    down_.insert(code);
-    return false;
+    if (repeats_ == Repeats::Flagged || key->isAutoRepeat()) return key->isAutoRepeat();
+    return repeat_presses_.remove(press_id(key->nativeScanCode(), static_cast<quint32>(key->timestamp())));
 }
 
 void HeldKeyFilter::forget_released_keys() {

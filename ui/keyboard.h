@@ -5,34 +5,30 @@
 #include <QObject>
 #include <QSet>
 #include <functional>
+#include <memory>
 
 namespace ui {
-
-// On X11, asks the server to send no release for the auto-repeat of a held
-// key, on the program's own connection: a held key then gives presses only,
-// and one release when it is really let go, so the keys that act on their
-// release act once. Elsewhere (Wayland) the toolkit makes the repeats itself
-// and flags them. Whether the server agreed.
-bool make_key_repeat_detectable();
 
 // Drops the repeats of the keys that act on a press (Enter, Return, Space),
 // in every window: a press of such a key that is already down does nothing.
 // So a key held down from one window cannot act in the next one that opens,
 // and holding one acts no more than a single press.
 //
-// With detectable auto-repeat, X11 sends a held key's repeats as presses that
-// nobody flags, so there the filter keeps which keys are down. It learns of
-// their releases from the server's own events, since the toolkit drops a
-// release that comes to a window a modal dialog has just blocked; and, as the
-// focus comes to a window, it asks the server which keys are still down, since
-// the server itself sends no release while the focus is nowhere. A key whose
-// release was lost either way would otherwise stay dead. Elsewhere (Wayland)
-// the toolkit makes the repeats itself and flags them, and only the flag counts.
+// Where the toolkit makes the repeats itself and flags them (Wayland, or X11
+// without detectable auto-repeat), only the flag counts. With detectable
+// auto-repeat, X11 sends a held key's repeats as presses that nobody flags.
+// There the filter follows which keys are down from the server's own events,
+// and only from them: the toolkit drops a release that comes to a window a
+// modal dialog has just blocked, and as the focus comes to a window the
+// filter asks the server which keys are still down, since the server itself
+// sends no release while the focus is nowhere. A key whose release was lost
+// either way would otherwise stay dead. Each press is judged as the server
+// sends it, and the toolkit's event for it, known by key code and time, is
+// dropped or let through by that judgement.
 class HeldKeyFilter : public QObject, public QAbstractNativeEventFilter {
 public:
     enum class Repeats { Flagged, UnflaggedPresses };
-    explicit HeldKeyFilter(QObject *parent = nullptr);
-    HeldKeyFilter(Repeats repeats, QObject *parent = nullptr) : QObject(parent), repeats_(repeats) {}
+    explicit HeldKeyFilter(Repeats repeats, QObject *parent = nullptr);
     ~HeldKeyFilter() override;
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *result) override;
@@ -47,10 +43,18 @@ protected:
 private:
     void forget_released_keys();
     static bool server_says_down(quint32 code);
+    static quint64 press_id(quint32 code, quint32 time) { return (quint64{time} << 8) | (code & 0xff); }
 
     Repeats repeats_;
-    QSet<quint32> down_;  // native key codes
+    QSet<quint32> down_;          // native key codes
+    QSet<quint64> repeat_presses_;  // presses of keys already down, by press_id
     std::function<bool(quint32)> key_is_down_ = server_says_down;
 };
+
+// The keyboard as the program runs it: on X11, the server asked to send no
+// release for a held key's auto-repeat (detectable auto-repeat), where it
+// agrees, and the held-key filter below on every window, for as
+// long as the filter lives.
+std::unique_ptr<HeldKeyFilter> install_keyboard();
 
 }  // namespace ui

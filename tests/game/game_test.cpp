@@ -14,7 +14,7 @@ struct GameTest : ::testing::Test, GameFixture {
     // Two cells that hold different pairs.
     std::pair<std::int16_t, std::int16_t> mismatch() const {
         for (std::int16_t i = 1; i < 40; ++i)
-            if (g.valor[i] != g.valor[0]) return {0, i};
+            if (g.valor()[i] != g.valor()[0]) return {0, i};
         return {0, 1};
     }
     Events take_events() {
@@ -28,16 +28,16 @@ struct GameTest : ::testing::Test, GameFixture {
 
 TEST_F(GameTest, BeforeTheFirstGameClicksAndF10DoNothing) {
     for (std::int16_t i = 0; i < 40; ++i) {
-        EXPECT_FALSE(g.tapada[i]);
-        EXPECT_EQ(g.multiplicador[i], 0);
+        EXPECT_FALSE(g.tapada()[i]);
+        EXPECT_EQ(g.multiplicador()[i], 0);
         click(i);
     }
     g.toggle_pause();
     EXPECT_TRUE(screen.events.empty());
-    EXPECT_FALSE(g.pausado);
+    EXPECT_FALSE(g.pausado());
     EXPECT_FALSE(screen.pause_visible);
-    EXPECT_FALSE(g.Timer2.enabled());
-    EXPECT_FALSE(g.Timer3.enabled());
+    EXPECT_FALSE(g.Timer2().enabled());
+    EXPECT_FALSE(g.Timer3().enabled());
     EXPECT_EQ(screen.caption, "Nifo");
 }
 
@@ -53,19 +53,19 @@ TEST_F(GameTest, DealPlacesEveryPairTwiceAndRedrawsTakenCells) {
         if (cell != 20) draws.push_back((cell + 0.5) / 40);
     random = fakes::ScriptedRandom(draws);
     g.nuevo_juego();
-    EXPECT_EQ(g.valor[0], 0);
-    EXPECT_EQ(g.valor[39], 0);
-    EXPECT_EQ(g.valor[20], 1);
+    EXPECT_EQ(g.valor()[0], 0);
+    EXPECT_EQ(g.valor()[39], 0);
+    EXPECT_EQ(g.valor()[20], 1);
     EXPECT_EQ(random.reseeds, 1);
-    EXPECT_EQ(g.contador, 20);
+    EXPECT_EQ(g.contador(), 20);
     int count[20] = {};
     for (std::int16_t i = 0; i < 40; ++i) {
-        ASSERT_GE(g.valor[i], 0);
-        ASSERT_LT(g.valor[i], 20);
-        ++count[g.valor[i]];
-        EXPECT_TRUE(g.usada[i]);
-        EXPECT_TRUE(g.tapada[i]);
-        EXPECT_EQ(g.multiplicador[i], 4);
+        ASSERT_GE(g.valor()[i], 0);
+        ASSERT_LT(g.valor()[i], 20);
+        ++count[g.valor()[i]];
+        EXPECT_TRUE(g.usada()[i]);
+        EXPECT_TRUE(g.tapada()[i]);
+        EXPECT_EQ(g.multiplicador()[i], 4);
         EXPECT_EQ(screen.shown[i], -1);
     }
     for (int c : count) EXPECT_EQ(c, 2);
@@ -81,20 +81,20 @@ TEST_F(GameTest, TurnStatesAndCues) {
 
     click(a);  // first card
     EXPECT_EQ(take_events(), (Events{"face " + std::to_string(a), "turn cue"}));
-    EXPECT_FALSE(g.es_primera);
-    EXPECT_FALSE(g.tapada[a]);
-    EXPECT_EQ(g.primera, a);
+    EXPECT_FALSE(g.es_primera());
+    EXPECT_FALSE(g.tapada()[a]);
+    EXPECT_EQ(g.primera(), a);
 
     click(a);  // the first card again: nothing, still awaiting the second card
     EXPECT_TRUE(take_events().empty());
-    EXPECT_FALSE(g.es_primera);
+    EXPECT_FALSE(g.es_primera());
 
     click(b);  // pair: score, then the pair cue, and no turn cue
     EXPECT_EQ(take_events(), (Events{"face " + std::to_string(b), "score 400", "pair cue"}));
-    EXPECT_TRUE(g.habilitado);
-    EXPECT_TRUE(g.es_primera);
-    EXPECT_FALSE(g.tapada[b]);
-    EXPECT_EQ(g.pares, 1);
+    EXPECT_TRUE(g.habilitado());
+    EXPECT_TRUE(g.es_primera());
+    EXPECT_FALSE(g.tapada()[b]);
+    EXPECT_EQ(g.pares(), 1);
 
     click(a);  // a found pair: nothing
     EXPECT_TRUE(take_events().empty());
@@ -108,20 +108,20 @@ TEST_F(GameTest, MismatchFlipsBackOnTheTickAndLowersBothMultipliers) {
     screen.log_cells = true;
     click(y);
     EXPECT_EQ(take_events(), (Events{"face " + std::to_string(y), "turn cue"}));
-    EXPECT_TRUE(g.Timer1.enabled());
-    EXPECT_FALSE(g.habilitado);
-    EXPECT_TRUE(g.tapada[y]);  // still face down for the game, though shown
-    EXPECT_EQ(g.segunda, y);
+    EXPECT_TRUE(g.Timer1().enabled());
+    EXPECT_FALSE(g.habilitado());
+    EXPECT_TRUE(g.tapada()[y]);  // still face down for the game, though shown
+    EXPECT_EQ(g.segunda(), y);
 
     pass_ms(1400);
-    EXPECT_TRUE(g.Timer1.enabled());
+    EXPECT_TRUE(g.Timer1().enabled());
     pass_ms(100);  // 1500 ms: the flip-back, without a sound
     EXPECT_EQ(take_events(), (Events{"back " + std::to_string(x), "back " + std::to_string(y)}));
-    EXPECT_FALSE(g.Timer1.enabled());
-    EXPECT_TRUE(g.habilitado);
-    EXPECT_TRUE(g.tapada[x]);
-    EXPECT_EQ(g.multiplicador[x], 3);
-    EXPECT_EQ(g.multiplicador[y], 3);
+    EXPECT_FALSE(g.Timer1().enabled());
+    EXPECT_TRUE(g.habilitado());
+    EXPECT_TRUE(g.tapada()[x]);
+    EXPECT_EQ(g.multiplicador()[x], 3);
+    EXPECT_EQ(g.multiplicador()[y], 3);
 }
 
 TEST_F(GameTest, AClickDuringTheFlipBackWaitSettlesItFirst) {
@@ -143,25 +143,25 @@ TEST_F(GameTest, AClickDuringTheFlipBackWaitSettlesItFirst) {
         const std::int16_t other = cells_of(2).first;
         click(x);
         click(other);  // mismatch
-        ASSERT_TRUE(g.Timer1.enabled());
+        ASSERT_TRUE(g.Timer1().enabled());
         take_events();
         const std::int16_t target = c.target == 0 ? x : c.target == 1 ? other : c.target == 2 ? y : p;
         click(target);
-        EXPECT_FALSE(g.Timer1.enabled());
-        EXPECT_EQ(g.multiplicador[x], 3);
-        EXPECT_EQ(g.multiplicador[other], 3);
+        EXPECT_FALSE(g.Timer1().enabled());
+        EXPECT_EQ(g.multiplicador()[x], 3);
+        EXPECT_EQ(g.multiplicador()[other], 3);
         if (c.revealed) {
             EXPECT_EQ(take_events(), (Events{"turn cue"}));
-            EXPECT_EQ(g.primera, target);
-            EXPECT_FALSE(g.es_primera);
-            EXPECT_EQ(screen.shown[target], g.valor[target]);
+            EXPECT_EQ(g.primera(), target);
+            EXPECT_FALSE(g.es_primera());
+            EXPECT_EQ(screen.shown[target], g.valor()[target]);
         } else {
             EXPECT_TRUE(take_events().empty());
-            EXPECT_TRUE(g.es_primera);
+            EXPECT_TRUE(g.es_primera());
         }
         // The tick that was due never comes.
         pass_ms(2000);
-        EXPECT_EQ(g.multiplicador[x], 3);
+        EXPECT_EQ(g.multiplicador()[x], 3);
     }
 }
 
@@ -172,10 +172,10 @@ TEST_F(GameTest, MultiplierStopsAtOne) {
     for (int m : expected) {
         click(x);
         click(y);
-        g.Timer1.set_enabled(true);
+        EXPECT_TRUE(g.Timer1().enabled());
         pass_ms(1500);
-        EXPECT_EQ(g.multiplicador[x], m);
-        EXPECT_EQ(g.multiplicador[y], m);
+        EXPECT_EQ(g.multiplicador()[x], m);
+        EXPECT_EQ(g.multiplicador()[y], m);
     }
 }
 
@@ -193,7 +193,7 @@ TEST_F(GameTest, PairValueFollowsTheMultipliers) {
         for (int i = 0; i < c.fails_b; ++i) click(b), click(other), g.Timer1_Timer();
         click(a);
         click(b);
-        EXPECT_EQ(g.puntos, c.points) << c.fails_a << "," << c.fails_b;
+        EXPECT_EQ(g.puntos(), c.points) << c.fails_a << "," << c.fails_b;
         EXPECT_EQ(screen.score, std::to_string(c.points));
     }
 }
@@ -212,18 +212,18 @@ TEST_F(GameTest, LastPairEndsTheGameBeforeThePairCue) {
     screen.fifth = 7999;
     g.nuevo_juego();
     auto [a, b] = play_to_last_pair(*this);
-    EXPECT_EQ(g.pares, 19);
-    EXPECT_TRUE(g.Timer2.enabled());  // nothing ends after the nineteenth pair
+    EXPECT_EQ(g.pares(), 19);
+    EXPECT_TRUE(g.Timer2().enabled());  // nothing ends after the nineteenth pair
     click(a);
     take_events();
     click(b);
     EXPECT_EQ(take_events(),
               (Events{"score 8000", "message Fin del Juego puntaje total: 8000 [score 8000]",
                       "input Escribime tu nombre / Nombre", "ranking 8000 Ana", "show ranking", "pair cue"}));
-    EXPECT_FALSE(g.Timer1.enabled());
-    EXPECT_FALSE(g.Timer2.enabled());
-    EXPECT_EQ(g.pares, 20);
-    for (std::int16_t i = 0; i < 40; ++i) EXPECT_FALSE(g.tapada[i]);
+    EXPECT_FALSE(g.Timer1().enabled());
+    EXPECT_FALSE(g.Timer2().enabled());
+    EXPECT_EQ(g.pares(), 20);
+    for (std::int16_t i = 0; i < 40; ++i) EXPECT_FALSE(g.tapada()[i]);
     // Over: clicks do nothing until a new game.
     click(0);
     EXPECT_TRUE(take_events().empty());
@@ -302,10 +302,10 @@ TEST_F(GameTest, PauseFreezesTheClockAndBlinksTheLabel) {
     click(a);  // a first card stays face up through the pause
 
     g.toggle_pause();
-    EXPECT_TRUE(g.pausado);
+    EXPECT_TRUE(g.pausado());
     EXPECT_EQ(screen.caption, "Nifo (En pausa)");
-    EXPECT_FALSE(g.Timer2.enabled());
-    EXPECT_TRUE(g.Timer3.enabled());
+    EXPECT_FALSE(g.Timer2().enabled());
+    EXPECT_TRUE(g.Timer3().enabled());
     EXPECT_TRUE(screen.pause_visible);
     std::vector<bool> blink;
     for (int i = 0; i < 4; ++i) {
@@ -320,14 +320,14 @@ TEST_F(GameTest, PauseFreezesTheClockAndBlinksTheLabel) {
     EXPECT_EQ(screen.clock, "0:2:10");
 
     g.toggle_pause();
-    EXPECT_FALSE(g.pausado);
+    EXPECT_FALSE(g.pausado());
     EXPECT_EQ(screen.caption, "Nifo");
     EXPECT_FALSE(screen.pause_visible);
-    EXPECT_FALSE(g.Timer3.enabled());
+    EXPECT_FALSE(g.Timer3().enabled());
     pass_ms(5'000);
     EXPECT_EQ(screen.clock, "0:2:15");
     click(b);  // the turn goes on with its second card
-    EXPECT_EQ(g.pares, 1);
+    EXPECT_EQ(g.pares(), 1);
 }
 
 TEST_F(GameTest, PauseSettlesAPendingFlipBack) {
@@ -336,14 +336,14 @@ TEST_F(GameTest, PauseSettlesAPendingFlipBack) {
     click(x);
     click(y);
     g.toggle_pause();
-    EXPECT_FALSE(g.Timer1.enabled());
-    EXPECT_EQ(g.multiplicador[x], 3);
-    EXPECT_EQ(g.multiplicador[y], 3);
+    EXPECT_FALSE(g.Timer1().enabled());
+    EXPECT_EQ(g.multiplicador()[x], 3);
+    EXPECT_EQ(g.multiplicador()[y], 3);
     EXPECT_EQ(screen.shown[x], -1);
     EXPECT_EQ(screen.shown[y], -1);
-    EXPECT_FALSE(g.habilitado);
+    EXPECT_FALSE(g.habilitado());
     pass_ms(3000);
-    EXPECT_EQ(g.multiplicador[x], 3);
+    EXPECT_EQ(g.multiplicador()[x], 3);
 }
 
 TEST_F(GameTest, F10AfterTheEndDoesNothing) {
@@ -354,9 +354,9 @@ TEST_F(GameTest, F10AfterTheEndDoesNothing) {
     const std::string shown = screen.clock;
     g.toggle_pause();
     g.toggle_pause();
-    EXPECT_FALSE(g.pausado);
+    EXPECT_FALSE(g.pausado());
     EXPECT_EQ(screen.caption, "Nifo");
-    EXPECT_FALSE(g.Timer2.enabled());
+    EXPECT_FALSE(g.Timer2().enabled());
     pass_ms(5000);
     EXPECT_EQ(screen.clock, shown);
 }
@@ -393,24 +393,24 @@ TEST_F(GameTest, NewGameFromEveryState) {
         EXPECT_EQ(screen.score, "0");
         EXPECT_EQ(screen.status, "F10-Pausa    F2-Nuevo Juego");
         EXPECT_FALSE(screen.pause_visible);
-        EXPECT_FALSE(g.pausado);
-        EXPECT_TRUE(g.habilitado);
-        EXPECT_TRUE(g.es_primera);
-        EXPECT_EQ(g.puntos, 0);
-        EXPECT_EQ(g.pares, 0);
-        EXPECT_FALSE(g.Timer1.enabled());
-        EXPECT_TRUE(g.Timer2.enabled());
-        EXPECT_FALSE(g.Timer3.enabled());
+        EXPECT_FALSE(g.pausado());
+        EXPECT_TRUE(g.habilitado());
+        EXPECT_TRUE(g.es_primera());
+        EXPECT_EQ(g.puntos(), 0);
+        EXPECT_EQ(g.pares(), 0);
+        EXPECT_FALSE(g.Timer1().enabled());
+        EXPECT_TRUE(g.Timer2().enabled());
+        EXPECT_FALSE(g.Timer3().enabled());
         for (std::int16_t i = 0; i < 40; ++i) {
-            EXPECT_TRUE(g.tapada[i]);
-            EXPECT_EQ(g.multiplicador[i], 4);
+            EXPECT_TRUE(g.tapada()[i]);
+            EXPECT_EQ(g.multiplicador()[i], 4);
             EXPECT_EQ(screen.shown[i], -1);
         }
         pass_ms(2000);  // no stale flip-back on the new board
-        for (std::int16_t i = 0; i < 40; ++i) EXPECT_EQ(g.multiplicador[i], 4);
+        for (std::int16_t i = 0; i < 40; ++i) EXPECT_EQ(g.multiplicador()[i], 4);
         EXPECT_EQ(screen.clock, "0:0:2");
         g.toggle_pause();  // the next F10 pauses the new game
-        EXPECT_TRUE(g.pausado);
+        EXPECT_TRUE(g.pausado());
         g.toggle_pause();
     }
 }

@@ -79,7 +79,7 @@ struct GameFixture {
     std::pair<std::int16_t, std::int16_t> cells_of(int pair) const {
         std::int16_t a = -1, b = -1;
         for (std::int16_t i = 0; i < 40; ++i)
-            if (g.valor[i] == pair) (a < 0 ? a : b) = i;
+            if (g.valor()[i] == pair) (a < 0 ? a : b) = i;
         return {a, b};
     }
     void click(std::int16_t i) { g.img_Click(i); }

@@ -103,7 +103,7 @@ TEST_F(RealStore, TotalEqualToTheFifthScoreLeavesTheFileAlone) {
     fakes::ModalScript script({accept_message});
     for (int p = 0; p < 20; ++p)
         for (int i = 0; i < 40; ++i)
-            if (form.game().valor[i] == p) QTest::mouseClick(&form.img(i), Qt::LeftButton);
+            if (form.game().valor()[i] == p) QTest::mouseClick(&form.img(i), Qt::LeftButton);
     EXPECT_EQ(form.lblpuntos().text(), "8000");
     EXPECT_EQ(script.seen, QStringList{"Nifo"});
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

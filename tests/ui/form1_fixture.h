@@ -41,7 +41,7 @@ struct Form1Fixture : ::testing::Test {
     std::pair<int, int> cells_of(int pair) {
         int a = -1, b = -1;
         for (int i = 0; i < 40; ++i)
-            if (g().valor[i] == pair) (a < 0 ? a : b) = i;
+            if (g().valor()[i] == pair) (a < 0 ? a : b) = i;
         return {a, b};
     }
     std::vector<std::string> cue_files() {

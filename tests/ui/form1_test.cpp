@@ -7,6 +7,7 @@
 
 #include "form1_fixture.h"
 #include "runtime/error.h"
+#include "support/game_seam.h"
 #include "runtime/qt/timer.h"
 #include "support/wakeups.h"
 
@@ -74,15 +75,15 @@ TEST_F(Form1Test, PauseLabelIsCentredByTheOuterWidth) {
 TEST_F(Form1Test, F2WithAnyModifierStartsAGame) {
     for (auto mods : {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier}) {
         form->mensaje().clear();
-        g().puntos = 123;
+        game::TestSeam::set_puntos(g(), 123);
         key(Qt::Key_F2, mods);
         EXPECT_EQ(form->mensaje().printed(), QStringList{"F10-Pausa    F2-Nuevo Juego"});
-        EXPECT_EQ(g().puntos, 0);
+        EXPECT_EQ(g().puntos(), 0);
         EXPECT_EQ(form->lbltime().text(), "0:0:0");
-        EXPECT_TRUE(g().Timer2.enabled());
+        EXPECT_TRUE(g().Timer2().enabled());
     }
     form->menu_action("Nuevo Juego (F2)")->trigger();
-    EXPECT_TRUE(g().habilitado);
+    EXPECT_TRUE(g().habilitado());
 }
 
 TEST_F(Form1Test, F10PausesAndResumesWithCaptionAndBlink) {
@@ -107,9 +108,9 @@ TEST_F(Form1Test, HeldKeyActsOnceOnItsFinalRelease) {
         QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier, QString(), /*autorep=*/true);
         QApplication::sendEvent(form.get(), &repeat);
     }
-    EXPECT_FALSE(g().pausado);
+    EXPECT_FALSE(g().pausado());
     key(Qt::Key_F10);
-    EXPECT_TRUE(g().pausado);
+    EXPECT_TRUE(g().pausado());
 }
 
 TEST_F(Form1Test, ClickDuringTheFlipBackWaitTurnsTheCardsBack) {
@@ -177,7 +178,7 @@ TEST_F(Form1Test, AWholeGamePlayedWithTheMouse) {
     EXPECT_EQ(script.seen, (QStringList{"Nifo", "Nombre", "Ranking"}));
     EXPECT_EQ(form->lblpuntos().text(), "8000");
     EXPECT_EQ(form->lbltime().text(), "0:0:20");
-    EXPECT_FALSE(g().Timer2.enabled());
+    EXPECT_FALSE(g().Timer2().enabled());
     EXPECT_EQ(form->ranking_window().nombre(0).text(), "Ana");
     EXPECT_EQ(form->ranking_window().puntaje(0).text(), "8000");
     EXPECT_TRUE(form->ranking_window().isHidden());
@@ -266,7 +267,7 @@ TEST(Idle, NoWakeUpsAfterAGameEnds) {
         }
         // A failed turn first, so that the flip-back timer has run too.
         for (int i = 1; i < 40; ++i)
-            if (form.game().valor[i] != form.game().valor[0]) {
+            if (form.game().valor()[i] != form.game().valor()[0]) {
                 QTest::mouseClick(&form.img(0), Qt::LeftButton);
                 QTest::mouseClick(&form.img(i), Qt::LeftButton);
                 break;
@@ -275,9 +276,9 @@ TEST(Idle, NoWakeUpsAfterAGameEnds) {
             fakes::ModalScript script({accept_message, type_name("Ana"), press_aceptar});
             for (int p = 0; p < 20; ++p)
                 for (int i = 0; i < 40; ++i)
-                    if (form.game().valor[i] == p) QTest::mouseClick(&form.img(i), Qt::LeftButton);
+                    if (form.game().valor()[i] == p) QTest::mouseClick(&form.img(i), Qt::LeftButton);
         }
-        ASSERT_EQ(form.game().pares, 20);
+        ASSERT_EQ(form.game().pares(), 20);
         fakes::TimerWakeups wakeups;
         fakes::process_for(1700);  // two blinks, three clock ticks, one flip-back
         EXPECT_EQ(wakeups.count, 0);
@@ -345,7 +346,7 @@ TEST_F(RunTimeError, AtEachEntryPointIsReportedOnceAndEndsTheProgram) {
         {"cell click",
          [](Form1Fixture &f) {
              f.key(Qt::Key_F2);
-             f.g().puntos = 32700;  // the next pair overflows the score
+             game::TestSeam::set_puntos(f.g(), 32700);  // the next pair overflows the score
              auto [a, b] = f.cells_of(0);
              f.click(a);
              f.click(b);
@@ -360,7 +361,7 @@ TEST_F(RunTimeError, AtEachEntryPointIsReportedOnceAndEndsTheProgram) {
              f.key(Qt::Key_F2);
              f.click(f.cells_of(0).first);
              f.click(f.cells_of(1).first);  // a failed turn: the flip-back timer runs
-             f.g().primera = 99;            // and will turn back a cell that does not exist
+             game::TestSeam::set_primera(f.g(), 99);  // and will turn back a cell that does not exist
          },
          rt::kSubscriptOutOfRange},
     };

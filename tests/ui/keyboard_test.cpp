@@ -18,8 +18,9 @@ namespace {
 
 struct KeyboardPlay : Form1Fixture {
     void press(Qt::Key k, bool repeat = false) {
+        // To the window, which hands it to the board, as the platform does.
         QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier, QString(), repeat);
-        QApplication::sendEvent(form.get(), &e);
+        QApplication::sendEvent(form->windowHandle(), &e);
     }
     // Puts the frame on a cell by arrows from the top-left corner.
     void frame_on(int cell) {
@@ -83,7 +84,7 @@ TEST_F(KeyboardPlay, SpaceAndEnterRevealTheFramedCellAsAClickWould) {
     frame_on(b);
     press(Qt::Key_Return);
     EXPECT_EQ(cue_files(), std::vector<std::string>{"Sound005.wav"});
-    EXPECT_EQ(g().pares, 1);
+    EXPECT_EQ(g().pares(), 1);
     // A paused board refuses the keyboard as it refuses the mouse.
     key(Qt::Key_F10);
     frame_on(cells_of(4).first);
@@ -100,7 +101,7 @@ TEST_F(KeyboardPlay, AHeldSpaceRevealsNoMoreThanOnePress) {
     frame_on(c);
     press(Qt::Key_Space);  // a failed turn: the flip-back waits
     for (int i = 0; i < 10; ++i) press(Qt::Key_Space, true);
-    EXPECT_TRUE(g().Timer1.enabled()) << "a repeat settled the failed turn as a new press would";
+    EXPECT_TRUE(g().Timer1().enabled()) << "a repeat settled the failed turn as a new press would";
     EXPECT_EQ(form->img(a).picture(), &form->pictures().icono(5));
     EXPECT_EQ(cue_files(), (std::vector<std::string>{"turn.wav", "turn.wav"}));
 }
@@ -120,7 +121,7 @@ TEST_F(KeyboardPlay, TheFrameShowsOnlyOnceTheKeyboardIsUsedAndGoesAtAClick) {
     EXPECT_FALSE(form->frame_shown());
     // F2 and F10 keep acting on their release.
     key(Qt::Key_F10);
-    EXPECT_TRUE(g().pausado);
+    EXPECT_TRUE(g().pausado());
 }
 
 TEST_F(KeyboardPlay, CellsTellAScreenReaderWhereTheyAreAndWhatTheyShow) {
@@ -215,11 +216,25 @@ TEST(HeldKeyFilter, DropsRepeatsButNotAFreshPressAfterALostRelease) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(k.what) + ", " + c.what);
             ui::HeldKeyFilter filter(c.repeats);
+            std::function<void(QEvent::Type, quint32)> server;
             PressCounter window;
             window.installEventFilter(&filter);
+            // A key event as the server sends it (to the native filter) and
+            // then as the toolkit delivers it (to the window), at one time.
+            quint32 time = 1000;
             auto send = [&](QEvent::Type type, bool flagged) {
+                ++time;
+                if (c.repeats == Repeats::UnflaggedPresses && !flagged) server(type, time);
                 QKeyEvent e(type, k.key, Qt::NoModifier, k.code, k.code, 0, QString(), flagged);
+                e.setTimestamp(time);
                 QCoreApplication::sendEvent(&window, &e);
+            };
+            server = [&](QEvent::Type type, quint32 at) {
+                xcb_key_press_event_t native{};
+                native.response_type = type == QEvent::KeyPress ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+                native.detail = static_cast<xcb_keycode_t>(k.code);
+                native.time = at;
+                filter.nativeEventFilter("xcb_generic_event_t", &native, nullptr);
             };
             send(QEvent::KeyPress, false);
             send(QEvent::KeyPress, true);  // a repeat the toolkit flags
@@ -227,10 +242,7 @@ TEST(HeldKeyFilter, DropsRepeatsButNotAFreshPressAfterALostRelease) {
                 send(QEvent::KeyPress, false);  // a repeat the server sends as a press
                 EXPECT_EQ(window.presses, 1);
                 // The release reaches the server's event stream but not the window.
-                xcb_key_release_event_t release{};
-                release.response_type = XCB_KEY_RELEASE;
-                release.detail = static_cast<xcb_keycode_t>(k.code);
-                filter.nativeEventFilter("xcb_generic_event_t", &release, nullptr);
+                server(QEvent::KeyRelease, ++time);
             } else {
                 EXPECT_EQ(window.presses, 1);
             }
@@ -254,8 +266,15 @@ TEST(HeldKeyFilter, TheFocusArrivingForgetsKeysReleasedMeanwhile) {
         filter.set_key_state([&](quint32) { return still_held; });
         PressCounter window;
         window.installEventFilter(&filter);
+        quint32 time = 1000;
         auto press = [&] {
+            xcb_key_press_event_t native{};
+            native.response_type = XCB_KEY_PRESS;
+            native.detail = 36;
+            native.time = ++time;
+            filter.nativeEventFilter("xcb_generic_event_t", &native, nullptr);
             QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, 36, 36, 0);
+            e.setTimestamp(time);
             QCoreApplication::sendEvent(&window, &e);
         };
         press();

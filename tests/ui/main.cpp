@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "ui/app.h"
+#include "ui/keyboard.h"
 #include "widgets/look.h"
 #include "widgets/widgets.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char **argv) {
     ui::install_error_report();
     widgets::install_font_substitutions();
     widgets::install_accessibility();
+    const auto keyboard = ui::install_keyboard();  // as the program has it
     // Windows come and go between tests; the last one closing must not leave
     // a quit pending that would end every later modal loop at once.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -158,8 +158,8 @@ TEST_F(LinkTest, ClickOpensTheLabelsAddressWithoutPausingTheGame) {
     form->Label2().setText("otra.example.org");
     QTest::mouseClick(&form->Label2(), Qt::LeftButton);
     EXPECT_EQ(opener.opened.last(), "http://otra.example.org");
-    EXPECT_FALSE(g().pausado);
-    EXPECT_TRUE(g().Timer2.enabled());
+    EXPECT_FALSE(g().pausado());
+    EXPECT_TRUE(g().Timer2().enabled());
     EXPECT_EQ(form->Label2().cursor().shape(), Qt::UpArrowCursor);
 }
 
