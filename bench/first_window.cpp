@@ -48,6 +48,29 @@ static long resident_kib(pid_t pid) {
     return -1;
 }
 
+// Asks for the root window's new children and for damage to its area,
+// children included, from before the program starts, so that no paint can be
+// missed. The DAMAGE extension's data, or none (and a message) if that can't be.
+static const xcb_query_extension_reply_t *watch_for_paint(xcb_connection_t *c, xcb_screen_t *&screen) {
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "first_window: no X display\n");
+        return nullptr;
+    }
+    screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_query_extension_reply_t *damage_ext = xcb_get_extension_data(c, &xcb_damage_id);
+    if (!damage_ext || !damage_ext->present) {
+        std::fprintf(stderr, "first_window: the X server has no DAMAGE extension\n");
+        return nullptr;
+    }
+    xcb_discard_reply(c, xcb_damage_query_version(c, 1, 1).sequence);
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+    const xcb_damage_damage_t damage = xcb_generate_id(c);
+    xcb_damage_create(c, damage, screen->root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    xcb_flush(c);
+    return damage_ext;
+}
+
 int main(int argc, char **argv) {
     int arg = 1, linger_ms = 0;
     if (argc > 2 && std::strcmp(argv[1], "--linger") == 0) {
@@ -59,24 +82,9 @@ int main(int argc, char **argv) {
         return 2;
     }
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        std::fprintf(stderr, "first_window: no X display\n");
-        return 2;
-    }
-    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_query_extension_reply_t *damage_ext = xcb_get_extension_data(c, &xcb_damage_id);
-    if (!damage_ext || !damage_ext->present) {
-        std::fprintf(stderr, "first_window: the X server has no DAMAGE extension\n");
-        return 2;
-    }
-    xcb_discard_reply(c, xcb_damage_query_version(c, 1, 1).sequence);
-    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
-    // Damage to the root window's area, children included, from before the
-    // program starts, so no paint can be missed.
-    const xcb_damage_damage_t damage = xcb_generate_id(c);
-    xcb_damage_create(c, damage, screen->root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-    xcb_flush(c);
+    xcb_screen_t *screen = nullptr;
+    const xcb_query_extension_reply_t *damage_ext = watch_for_paint(c, screen);
+    if (!damage_ext) return 2;
 
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();

@@ -15,7 +15,7 @@
 
 namespace ranking {
 
-using widgets::face;
+using widgets::font_of;
 using widgets::make_label;
 using widgets::twips_rect;
 
@@ -37,7 +37,7 @@ frmrank::frmrank(Ranking &rules, const RankingPictures *pictures, QWidget *paren
     if (!pictures) pictures = &own;
     setWindowIcon(widgets::icon_of(pictures->icon));
 
-    const QFont header = face("MS Sans Serif", 12, true);
+    const QFont header = font_of("MS Sans Serif", 12, true);
     make_label(this, QStringLiteral("Nombre"), twips_rect(960, 240, 1575, 255), header)->setAlignment(Qt::AlignCenter);
     // Taller than "Nombre", so it sits at the top rather than in the middle.
     make_label(this, QStringLiteral("Puntaje"), twips_rect(2880, 240, 1455, 375), header)
@@ -51,14 +51,14 @@ frmrank::frmrank(Ranking &rules, const RankingPictures *pictures, QWidget *paren
     const int place_tops[] = {1320, 1800, 2280, 2760};
     for (int k = 0; k < 4; ++k) {
         place_labels_[k] = make_label(this, QString::number(k + 2), twips_rect(480, place_tops[k], 150, 330),
-                                      face("Arial Black", 11.25), &widgets::kBlue);
+                                      font_of("Arial Black", 11.25), &widgets::kBlue);
     }
 
     const int row_tops[] = {720, 1320, 1800, 2280, 2760};
     for (int i = 0; i < 5; ++i) {
-        nombre_[i] = make_label(this, QString(), twips_rect(1080, row_tops[i], 1455, 375), face("Arial Black", 9.75));
+        nombre_[i] = make_label(this, QString(), twips_rect(1080, row_tops[i], 1455, 375), font_of("Arial Black", 9.75));
         puntaje_[i] = make_label(this, QString(), twips_rect(3000, row_tops[i], 1335, 375),
-                                 face("Arial Black", i == 0 ? 11.25 : 9.75));
+                                 font_of("Arial Black", i == 0 ? 11.25 : 9.75));
         for (QLabel *l : {nombre_[i], puntaje_[i]}) l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     for (QLabel *first : {nombre_[0], puntaje_[0]}) {

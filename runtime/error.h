@@ -27,7 +27,6 @@ inline constexpr int kTypeMismatch = 13;
 
 [[noreturn]] void raise_overflow();
 [[noreturn]] void raise_subscript_out_of_range();
-[[noreturn]] void raise_type_mismatch();
 
 // What ends the program on a run-time error: reports it once and never
 // returns. The default writes the error to stderr and exits with status 1; the

@@ -36,18 +36,6 @@ int parse_int16(std::string_view text, std::int16_t &out) {
 
 }  // namespace
 
-std::int16_t text_to_int16(std::string_view text) {
-    std::int16_t value = 0;
-    switch (parse_int16(text, value)) {
-        case 0:
-            return value;
-        case kOverflow:
-            raise_overflow();
-        default:
-            raise_type_mismatch();
-    }
-}
-
 std::optional<std::int16_t> try_text_to_int16(std::string_view text) {
     std::int16_t value = 0;
     if (parse_int16(text, value) != 0) return std::nullopt;

@@ -85,7 +85,7 @@ fault "a lost release keeps a key down" ui/keyboard.cpp \
 fault "framed contents not moved below the bar" widgets/titlebar.cpp \
   'child->move(child->pos() + QPoint(frame.left(), frame.top()));' 'child->move(child->pos());'
 fault "size held during a compositor's maximise" widgets/titlebar.cpp \
-  'SizeLimits::instance().add(add_title_bar(window));' 'add_title_bar(window);'
+  '    follow_compositor_size(window);' ''
 fault "keypad Enter repeats" ui/keyboard.cpp \
   'if (k != Qt::Key_Return && k != Qt::Key_Enter && k != Qt::Key_Space) return false;' \
   'if (k != Qt::Key_Return && k != Qt::Key_Space) return false;'

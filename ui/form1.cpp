@@ -71,14 +71,7 @@ Form1::Form1(Form1Parts parts)
     setPalette(game_palette());
     setFont(game_font());
 
-    // Menus.
-    QMenu *juego = menuBar()->addMenu(QStringLiteral("&Juego"));
-    add_command(juego, QStringLiteral("Nuevo Juego (F2)"), &Form1::nuevo_Click);
-    add_command(juego, QStringLiteral("Ranking ..."), &Form1::rank_Click);
-    juego->addSeparator();
-    add_command(juego, QStringLiteral("Salir"), &Form1::salir_Click);
-    QMenu *ayuda = menuBar()->addMenu(QStringLiteral("Ayuda"));
-    add_command(ayuda, QStringLiteral("Acerca de.."), &Form1::acerca_Click);
+    add_menus();
 
     // The client area below the menu bar.
     surface_ = new Surface(this);
@@ -97,18 +90,37 @@ Form1::Form1(Form1Parts parts)
         img_[i] = cell;
     }
 
-    make_label(surface_, QStringLiteral("Puntos:"), twips_rect(240, 0, 1095, 255), face("Arial Black", 11.25, true),
+    add_labels();
+    frame_window(this);
+}
+
+Form1::~Form1() = default;
+
+void Form1::add_menus() {
+    QMenu *juego = menuBar()->addMenu(QStringLiteral("&Juego"));
+    add_command(juego, QStringLiteral("Nuevo Juego (F2)"), &Form1::nuevo_Click);
+    add_command(juego, QStringLiteral("Ranking ..."), &Form1::rank_Click);
+    juego->addSeparator();
+    add_command(juego, QStringLiteral("Salir"), &Form1::salir_Click);
+    QMenu *ayuda = menuBar()->addMenu(QStringLiteral("Ayuda"));
+    add_command(ayuda, QStringLiteral("Acerca de.."), &Form1::acerca_Click);
+}
+
+// What the board's surface shows besides the cells, as the window was drawn:
+// the captions, the clock, the link, the status strip and the pause sign.
+void Form1::add_labels() {
+    make_label(surface_, QStringLiteral("Puntos:"), twips_rect(240, 0, 1095, 255), font_of("Arial Black", 11.25, true),
                &kBlue);
     lblpuntos_ = make_label(surface_, QStringLiteral("0"), twips_rect(1560, 0, 1455, 375),
-                            face("MS Sans Serif", 13.5, true), nullptr);
+                            font_of("MS Sans Serif", 13.5, true), nullptr);
     lbltime_ =
-        make_label(surface_, QString(), twips_rect(8520, 0, 945, 330), face("Times New Roman", 15.75, true), &kRed);
+        make_label(surface_, QString(), twips_rect(8520, 0, 945, 330), font_of("Times New Roman", 15.75, true), &kRed);
     lbltime_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lbltime_->setAutoFillBackground(true);
 
     label2_ = new LinkLabel(parts_.opener, surface_);
     label2_->setText(web_address());
-    label2_->setFont(face("Comic Sans MS", 20.25));
+    label2_->setFont(font_of("Comic Sans MS", 20.25));
     set_colour(label2_, QPalette::WindowText, kBlue);
     label2_->setAlignment(Qt::AlignCenter);
     label2_->setCursor(Qt::UpArrowCursor);
@@ -124,14 +136,11 @@ Form1::Form1(Form1Parts parts)
     mensaje_->setGeometry(0, px(7050), 649, px(360));
 
     lblpausa_ = make_label(surface_, QStringLiteral("PAUSA"), twips_rect(2400, 2520, 3795, 1350),
-                           face("Arial Black", 48, true), &kRed);
+                           font_of("Arial Black", 48, true), &kRed);
     lblpausa_->setAlignment(Qt::AlignCenter);
     lblpausa_->hide();
     lblpausa_->raise();  // in front of the cells
-    frame_window(this);
 }
-
-Form1::~Form1() = default;
 
 void Form1::Form_Load() {
     form2_ = std::make_unique<Form2>(devicePixelRatio());

@@ -121,6 +121,8 @@ private:
     // A new game, as F2 and the menu deal it.
     void deal();
 
+    void add_menus();
+    void add_labels();
     // A menu item that runs a command, guarded as every entry point is.
     void add_command(QMenu *menu, const QString &caption, void (Form1::*command)());
 

@@ -29,7 +29,7 @@ Form3::Form3(LinkOpener &opener, const QIcon &main_icon, QWidget *parent) : QDia
     label1_->setTextFormat(Qt::PlainText);
     label1_->setText(QStringLiteral("Nifo 1.0\npor el equipo de Nifo"));
     label1_->setGeometry(twips_rect(120, 120, 4455, 855));
-    label1_->setFont(face("Impact", 15.75, true));
+    label1_->setFont(font_of("Impact", 15.75, true));
     label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     keep_mouse_moves(label1_);
 
@@ -40,7 +40,7 @@ Form3::Form3(LinkOpener &opener, const QIcon &main_icon, QWidget *parent) : QDia
 
     label2_ = new LinkLabel(opener, this);
     label2_->setText(web_address());
-    label2_->setFont(face("MS Sans Serif", 12, true));
+    label2_->setFont(font_of("MS Sans Serif", 12, true));
     set_colour(label2_, QPalette::WindowText, QColor(0, 0, 192));
     label2_->setAlignment(Qt::AlignCenter);
     label2_->setCursor(hand_cursor());

@@ -12,7 +12,7 @@
 
 namespace widgets {
 
-QFont face(const char *family, double points, bool bold) {
+QFont font_of(const char *family, double points, bool bold) {
     // Named by the family really installed, the first of the name and its
     // substitutes: a name that is missing sends fontconfig through a search
     // of fallbacks and a sort of every face, each time a font is resolved.

@@ -16,9 +16,9 @@ namespace widgets {
 constexpr int px(int twips) { return twips / 15; }
 inline QRect twips_rect(int left, int top, int width, int height) { return {px(left), px(top), px(width), px(height)}; }
 
-// A face at the pixel size that its point size has at 96 dots per inch, so the
+// The font of a family, at the pixel size that its point size has at 96 dots per inch, so the
 // fixed windows look the same whatever the screen's reported resolution.
-QFont face(const char *family, double points, bool bold = false);
+QFont font_of(const char *family, double points, bool bold = false);
 
 // Qt's Fusion style, whatever style the desktop or QT_STYLE_OVERRIDE names:
 // the fixed windows were measured and coloured in it. Less the menu bar's

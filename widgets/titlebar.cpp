@@ -7,9 +7,9 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QWindow>
 
+#include "widgets/compositor_size.h"
 #include "widgets/look.h"
 
 namespace widgets {
@@ -105,107 +105,17 @@ bool TitleBar::eventFilter(QObject *watched, QEvent *e) {
             break;
         case QEvent::Resize:
             setGeometry(0, 0, window_->width(), kHeight);
-            // A plain window that took a compositor's size goes back to its own.
-            if (!(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) hold_size_limits(true);
-            break;
-        case QEvent::WindowStateChange:
-            // As the compositor reports it, not as asked from here.
-            if (e->spontaneous()) keep_normal_state();
             break;
         case QEvent::Paint:
             // The window's own painting comes after this and stays within its
             // contents, inside the border.
             paint_border();
-            leave_taken_state();
             break;
         default:
             break;
     }
     return false;
 }
-
-// A compositor may maximise a window by a key of its own, whatever its fixed
-// size, and a strict one then ends the program unless the next frame has
-// exactly the size it gave. The toolkit holds a fixed window to its size when
-// it applies a compositor's request, so while it does, the size limits are
-// off (see SizeLimits). A window that has so taken another size asks straight
-// away to be a plain window again, and takes its limits back once it is one.
-void TitleBar::keep_normal_state() {
-    constexpr Qt::WindowStates kTaken = Qt::WindowMaximized | Qt::WindowFullScreen;
-    if (window_->windowState() & kTaken) {
-        // Asked once the frame at the given size is out: before that, the
-        // compositor would count the window as plain already, and keep it
-        // maximised.
-        leaving_ = true;
-        window_->update();
-    } else {
-        hold_size_limits(true);
-    }
-}
-
-void TitleBar::leave_taken_state() {
-    if (!leaving_) return;
-    leaving_ = false;
-    QTimer::singleShot(0, window_, [w = window_] {
-        w->setWindowState(w->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-    });
-}
-
-bool TitleBar::fixed() const { return window_->minimumSize() == window_->maximumSize(); }
-
-// Only the upper limit is lifted: what a compositor imposes is larger.
-void TitleBar::hold_size_limits(bool on) {
-    QWindow *handle = window_->windowHandle();
-    if (!handle || !handle->isVisible() || !fixed()) return;
-    handle->setMaximumSize(on ? window_->maximumSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    if (on && handle->size() != window_->maximumSize()) window_->resize(window_->maximumSize());
-}
-
-void TitleBar::settle_size_limits() {
-    QWindow *handle = window_->windowHandle();
-    if (handle && handle->size() == window_->maximumSize()) hold_size_limits(true);
-}
-
-namespace {
-
-// Runs the toolkit's queued work on its Wayland windows (among it, applying a
-// compositor's configure) with the framed windows' size limits off; a window
-// whose size it left unchanged takes its limits back at once.
-class SizeLimits : public QObject {
-public:
-    static SizeLimits &instance() {
-        static SizeLimits *keeper = [] {
-            auto *k = new SizeLimits(qApp);
-            qApp->installEventFilter(k);
-            return k;
-        }();
-        return *keeper;
-    }
-    void add(TitleBar *bar) {
-        bars_.push_back(bar);
-        connect(bar, &QObject::destroyed, this, [this, bar] { std::erase(bars_, bar); });
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *e) override {
-        if (e->type() != QEvent::MetaCall || running_ ||
-            qstrcmp(watched->metaObject()->className(), "QtWaylandClient::QWaylandWindow") != 0)
-            return false;
-        running_ = true;
-        for (TitleBar *bar : bars_) bar->hold_size_limits(false);
-        watched->event(e);
-        for (TitleBar *bar : bars_) bar->settle_size_limits();
-        running_ = false;
-        return true;
-    }
-
-private:
-    using QObject::QObject;
-    std::vector<TitleBar *> bars_;
-    bool running_ = false;
-};
-
-}  // namespace
 
 void TitleBar::paint_border() {
     QPainter p(window_);
@@ -252,18 +162,8 @@ void TitleBar::resizeEvent(QResizeEvent *) {
 
 void TitleBar::mousePressEvent(QMouseEvent *e) {
     if (e->button() != Qt::LeftButton) return;
-    QWindow *handle = window_->windowHandle();
-    if (handle && handle->startSystemMove()) return;  // the compositor moves it
-    dragging_ = true;
-    drag_start_ = e->globalPosition().toPoint();
-    window_start_ = window_->pos();
+    if (QWindow *handle = window_->windowHandle()) handle->startSystemMove();  // the compositor moves it
 }
-
-void TitleBar::mouseMoveEvent(QMouseEvent *e) {
-    if (dragging_) window_->move(window_start_ + e->globalPosition().toPoint() - drag_start_);
-}
-
-void TitleBar::mouseReleaseEvent(QMouseEvent *) { dragging_ = false; }
 
 // A double click on a title bar maximises elsewhere; a fixed window has
 // nothing to do with it.
@@ -271,7 +171,8 @@ void TitleBar::mouseDoubleClickEvent(QMouseEvent *e) { e->accept(); }
 
 void frame_window(QWidget *window) {
     if (!on_wayland()) return;
-    SizeLimits::instance().add(add_title_bar(window));
+    add_title_bar(window);
+    follow_compositor_size(window);
 }
 
 TitleBar *add_title_bar(QWidget *window) {

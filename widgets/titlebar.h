@@ -6,9 +6,9 @@
 // take the size that the compositor then orders, and a strict compositor ends
 // the program for it. There the windows go without the toolkit's frame and
 // carry this title bar instead: the caption, a minimise button where the
-// window has one, a close button, and a drag that moves the window. Nothing
-// on it maximises or resizes, and a window that the compositor maximises by a
-// key of its own asks at once to be a plain window again.
+// window has one, a close button, and a drag that the compositor turns into a
+// move. Nothing on it maximises or resizes; what a compositor's own maximise
+// does to such a window is in compositor_size.h.
 #include <QAbstractButton>
 #include <QPoint>
 #include <QWidget>
@@ -25,34 +25,18 @@ public:
     QAbstractButton *minimise_button() const { return minimise_; }  // null where the window has none
     QAbstractButton *close_button() const { return close_; }
 
-    // The window's size limits, as the platform applies them: held to the
-    // window's fixed size, or off while the toolkit applies a compositor's
-    // request (see the implementation).
-    void hold_size_limits(bool on);
-    void settle_size_limits();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void mousePressEvent(QMouseEvent *e) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:
     void paint_border();
-    void keep_normal_state();
-    bool fixed() const;
-    void leave_taken_state();
     QWidget *window_;
     QAbstractButton *minimise_ = nullptr;
     QAbstractButton *close_ = nullptr;
-    bool leaving_ = false;  // a maximised or full-screen state, left after the next frame
-    // A drag that the platform can't hand to the compositor moves the window
-    // from here.
-    bool dragging_ = false;
-    QPoint drag_start_, window_start_;
 };
 
 // Gives a window that is not shown yet a title bar of the program's own,

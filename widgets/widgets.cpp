@@ -67,7 +67,7 @@ StatusStrip::StatusStrip(QWidget *parent) : QWidget(parent) {
     setAutoFillBackground(true);
     set_colour(this, QPalette::Window, QColor(192, 64, 0));
     set_colour(this, QPalette::WindowText, QColor(255, 255, 0));
-    setFont(face("MS Sans Serif", 9.75, true));
+    setFont(font_of("MS Sans Serif", 9.75, true));
     keep_mouse_moves(this);
 }
 

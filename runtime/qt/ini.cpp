@@ -27,6 +27,40 @@ std::optional<QString> decode_text(const QByteArray &bytes) {
 
 bool is_hex(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
+// The escapes of one letter, as QSettings reads them.
+constexpr struct {
+    char16_t letter, value;
+} kEscapes[] = {{u'a', 7},    {u'b', 8},     {u'f', 12},    {u'n', 10},    {u'r', 13},    {u't', 9},
+                {u'v', 11},   {u'"', u'"'},  {u'\'', u'\''}, {u'?', u'?'},  {u'\\', u'\\'}};
+
+enum class Escape { Char, Dropped, Bad };
+
+// The escape whose letter is at raw[i], just after its backslash: the
+// character it stands for, none, or a malformed escape. Leaves i on the
+// escape's last character.
+Escape read_escape(const QString &raw, qsizetype &i, QChar &out) {
+    const qsizetype n = raw.size();
+    const QChar e = raw[i];
+    for (const auto &k : kEscapes)
+        if (e == k.letter) {
+            out = QChar(k.value);
+            return Escape::Char;
+        }
+    // Numbers run as far as their digits go, as QSettings reads them.
+    const bool hex = e == u'x';
+    if (!hex && (e < u'0' || e > u'7')) return Escape::Dropped;  // any other escaped character
+    const int shift = hex ? 4 : 3;
+    auto digit = [hex](QChar c) { return hex ? is_hex(c) : c >= u'0' && c <= u'7'; };
+    unsigned v = 0;
+    qsizetype j = hex ? i + 1 : i;
+    for (; j < n && digit(raw[j]); ++j)
+        v = (v << shift | static_cast<unsigned>(QStringView(raw).mid(j, 1).toUInt(nullptr, 16))) & 0xFFFF;
+    if (hex && j == i + 1) return Escape::Bad;  // \x with no digit
+    out = QChar(static_cast<char16_t>(v));
+    i = j - 1;
+    return Escape::Char;
+}
+
 }  // namespace
 
 std::optional<QString> decode_value(const QString &raw) {
@@ -49,56 +83,14 @@ std::optional<QString> decode_value(const QString &raw) {
             started = true;
         } else if (c == u'\\') {
             if (++i >= n) return std::nullopt;  // a stray backslash at the line's end
-            const QChar e = raw[i];
-            switch (e.unicode()) {
-                case 'a':
-                    add(QChar(7));
+            QChar escaped;
+            switch (read_escape(raw, i, escaped)) {
+                case Escape::Bad:
+                    return std::nullopt;
+                case Escape::Char:
+                    add(escaped);
                     break;
-                case 'b':
-                    add(QChar(8));
-                    break;
-                case 'f':
-                    add(QChar(12));
-                    break;
-                case 'n':
-                    add(QChar(10));
-                    break;
-                case 'r':
-                    add(QChar(13));
-                    break;
-                case 't':
-                    add(QChar(9));
-                    break;
-                case 'v':
-                    add(QChar(11));
-                    break;
-                case '"':
-                case '\'':
-                case '?':
-                case '\\':
-                    add(e);
-                    break;
-                case 'x': {
-                    // As many hex digits as follow, as QSettings reads them.
-                    unsigned v = 0;
-                    qsizetype j = i + 1;
-                    for (; j < n && is_hex(raw[j]); ++j)
-                        v = (v << 4 | static_cast<unsigned>(QStringView(raw).mid(j, 1).toUInt(nullptr, 16))) & 0xFFFF;
-                    if (j == i + 1) return std::nullopt;
-                    add(QChar(static_cast<char16_t>(v)));
-                    i = j - 1;
-                    break;
-                }
-                default:
-                    if (e >= u'0' && e <= u'7') {
-                        unsigned v = 0;
-                        qsizetype j = i;
-                        for (; j < n && raw[j] >= u'0' && raw[j] <= u'7'; ++j)
-                            v = (v << 3 | (raw[j].unicode() - u'0')) & 0xFFFF;
-                        add(QChar(static_cast<char16_t>(v)));
-                        i = j - 1;
-                    }
-                    // Any other escaped character is dropped, as QSettings does.
+                case Escape::Dropped:
                     break;
             }
         } else if (!quoted && c == u';') {

@@ -83,7 +83,10 @@ bool write_all(int fd, const QByteArray &bytes) {
     return true;
 }
 
-// Takes the folder's advisory lock, waiting at most the given time. The
+// Takes the folder's advisory lock, waiting at most the given time. It guards
+// the temporary file's fixed name, so that two writers never write into the
+// same temporary file; it does not make a read and the write after it one
+// step (each write replaces the whole file with what its writer holds). The
 // system drops it when its holder ends, however it ends, so no lock is ever
 // left behind. A file system without such locks is written unlocked: only one
 // copy of the game runs anyway.

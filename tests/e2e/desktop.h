@@ -38,14 +38,17 @@ struct Desktop : ::testing::Test {
                {"HOME", home.path().toStdString()}};
     }
 
-    std::string x(const std::string &command) { return run("DISPLAY=" + display + " " + command + " 2>/dev/null"); }
+    // Runs a shell command against this desktop's display; what it printed.
+    std::string on_display(const std::string &command) {
+        return run("DISPLAY=" + display + " " + command + " 2>/dev/null");
+    }
 
     Child start_game(const std::string &program = NIFO_BIN) { return spawn({program}, env, path("nifo.log")); }
     // Window ids with this exact title, waiting for the first one to show.
     std::vector<std::string> windows(const std::string &title, int seconds = 10) {
         std::vector<std::string> ids;
         const std::string out =
-            x("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '^" + title + "$'");
+            on_display("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '^" + title + "$'");
         size_t start = 0;
         for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
             if (nl > start) ids.push_back(out.substr(start, nl - start));
@@ -53,7 +56,7 @@ struct Desktop : ::testing::Test {
     }
     // How many windows with this exact title show now.
     size_t count_windows(const std::string &title) {
-        const std::string out = x("xdotool search --onlyvisible --name '^" + title + "$'");
+        const std::string out = on_display("xdotool search --onlyvisible --name '^" + title + "$'");
         return static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
     }
     // Waits until exactly n windows with this title show.
@@ -61,14 +64,14 @@ struct Desktop : ::testing::Test {
         return wait_until([&] { return count_windows(title) == n; }, limit);
     }
     bool wait_focus(const std::string &id) {
-        return wait_until([&] { return x("xdotool getwindowfocus -f") == id + "\n"; }, 5s);
+        return wait_until([&] { return on_display("xdotool getwindowfocus -f") == id + "\n"; }, 5s);
     }
     struct Geometry {
         int x = 0, y = 0, w = 0, h = 0;
     };
     Geometry geometry(const std::string &id) {
         Geometry g;
-        const std::string out = x("xdotool getwindowgeometry --shell " + id);
+        const std::string out = on_display("xdotool getwindowgeometry --shell " + id);
         if (out.find("X=") == std::string::npos) return g;
         std::sscanf(out.substr(out.find("X=")).c_str(), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &g.x, &g.y, &g.w, &g.h);
         return g;
@@ -88,11 +91,11 @@ struct Desktop : ::testing::Test {
     }
     void click_cell(const Geometry &g, int i) {
         auto [cx, cy] = cell_centre(g, i);
-        x("xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
+        on_display("xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
     }
     void keys(const std::string &id, const std::string &k) {
-        x("xdotool windowfocus --sync " + id);
-        x("xdotool key " + k);
+        on_display("xdotool windowfocus --sync " + id);
+        on_display("xdotool key " + k);
     }
     // Opens the "Juego" menu by its access key, then picks an item by keys.
     void juego_menu(const std::string &id, const std::string &k) { keys(id, "alt+j " + k); }
@@ -110,9 +113,9 @@ struct Desktop : ::testing::Test {
         return windows(title, 10);
     }
     // Raw RGB pixels of the whole screen.
-    QByteArray screen() { return QByteArray::fromStdString(x("import -window root -depth 8 rgb:-")); }
+    QByteArray screen() { return QByteArray::fromStdString(on_display("import -window root -depth 8 rgb:-")); }
     QByteArray window_pixels(const std::string &id) {
-        return QByteArray::fromStdString(x("import -window " + id + " -depth 8 rgb:-"));
+        return QByteArray::fromStdString(on_display("import -window " + id + " -depth 8 rgb:-"));
     }
     // The window's pixels once two captures in a row agree.
     QByteArray settled_pixels(const std::string &id, int expected_bytes) {
@@ -139,7 +142,7 @@ struct Desktop : ::testing::Test {
         return out;
     }
 
-    std::string title(const std::string &id) { return x("xdotool getwindowname " + id); }
+    std::string title(const std::string &id) { return on_display("xdotool getwindowname " + id); }
 
     // Plays a whole game with the mouse, learning the faces from the screen,
     // up to the end-of-game message; its window id, or empty on failure.

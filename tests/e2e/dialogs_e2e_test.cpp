@@ -23,11 +23,11 @@ TEST_F(Desktop, DialogsBelongToTheMainWindow) {
         SCOPED_TRACE(c.title);
         const auto dialog = open_from_menu(ids[0], c.keys, c.title);
         ASSERT_EQ(dialog.size(), 1u);
-        const std::string transient = x("xprop -id " + dialog[0] + " WM_TRANSIENT_FOR");
+        const std::string transient = on_display("xprop -id " + dialog[0] + " WM_TRANSIENT_FOR");
         EXPECT_NE(transient.find(main_hex), std::string::npos) << transient;
         if (std::string(c.title) == "Ranking") {  // closed by its button; the about window is checked last
             ASSERT_TRUE(wait_focus(dialog[0]));
-            x("xdotool key Return");
+            on_display("xdotool key Return");
             ASSERT_TRUE(wait_windows(c.title, 0));
         }
     }

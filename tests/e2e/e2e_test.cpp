@@ -88,23 +88,23 @@ TEST_F(Desktop, RankingWrittenByOneRunIsShownByTheNext) {
         for (const auto &id : windows("Nifo"))
             if (id != ids[0]) message = id;
         ASSERT_TRUE(wait_focus(message));
-        x("xdotool key Return");
+        on_display("xdotool key Return");
         const auto prompt = windows("Nombre");
         ASSERT_EQ(prompt.size(), 1u);
         ASSERT_TRUE(wait_focus(prompt[0]));
-        x("xdotool type --delay 20 Ana");
-        x("xdotool key Return");
+        on_display("xdotool type --delay 20 Ana");
+        on_display("xdotool key Return");
         const auto ranking = windows("Ranking");
         ASSERT_EQ(ranking.size(), 1u);
         shown_after_game = settled_pixels(ranking[0], kRankingBytes);
         ASSERT_TRUE(wait_focus(ranking[0]));
-        x("xdotool key Return");
+        on_display("xdotool key Return");
         ASSERT_TRUE(wait_windows("Ranking", 0));
         game.stop(SIGTERM);
     }
     QSettings file(QString::fromStdString(env["XDG_CONFIG_HOME"]) + "/nifo/nifo.ini", QSettings::IniFormat);
     EXPECT_EQ(file.value("rank/nombre0").toString(), "Ana");
-    EXPECT_GE(rt::text_to_int16(file.value("rank/puntaje0").toString().toStdString()), 2000);
+    EXPECT_GE(rt::try_text_to_int16(file.value("rank/puntaje0").toString().toStdString()).value_or(0), 2000);
 
     Child next = start_game();
     const auto ids = windows("Nifo");

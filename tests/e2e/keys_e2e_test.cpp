@@ -12,16 +12,16 @@ namespace {
 struct HeldKeys : Desktop {
     void SetUp() override {
         Desktop::SetUp();
-        x("xset r on");
-        x("xset r rate 250 30");  // repeats after 250 ms, 30 a second
+        on_display("xset r on");
+        on_display("xset r rate 250 30");  // repeats after 250 ms, 30 a second
     }
     // Holds the key down for 1.5 s, checking the condition all along.
     bool hold(const std::string &key, const std::function<bool()> &while_held) {
-        x("xdotool keydown " + key);
+        on_display("xdotool keydown " + key);
         bool held_fine = true;
         const auto end = std::chrono::steady_clock::now() + 1500ms;
         while (std::chrono::steady_clock::now() < end) held_fine = held_fine && while_held();
-        x("xdotool keyup " + key);
+        on_display("xdotool keyup " + key);
         return held_fine;
     }
 };
@@ -68,8 +68,8 @@ TEST_F(HeldKeys, AHeldEnterCannotSkipTheNamePrompt) {
     while (std::chrono::steady_clock::now() < settle) ASSERT_EQ(count_windows("Nombre"), 1u);
     EXPECT_EQ(count_windows("Ranking"), 0u);
     // A short tap still works.
-    x("xdotool type --delay 20 Ana");
-    x("xdotool key Return");
+    on_display("xdotool type --delay 20 Ana");
+    on_display("xdotool key Return");
     EXPECT_TRUE(wait_windows("Ranking", 1));
 }
 

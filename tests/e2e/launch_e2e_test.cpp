@@ -60,7 +60,7 @@ struct SecondLaunch : Desktop {
     // The top-level windows from the bottom of the stack to its top.
     std::vector<std::string> stacking() {
         std::vector<std::string> ids;
-        std::istringstream lines(x("xwininfo -root -children"));
+        std::istringstream lines(on_display("xwininfo -root -children"));
         for (std::string line; std::getline(lines, line);)
             if (line.rfind("     0x", 0) == 0) ids.push_back(line.substr(5, line.find(' ', 5) - 5));
         return ids;  // xwininfo lists the top first
@@ -110,7 +110,7 @@ TEST_F(SecondLaunch, RaisesTheRunningGameAndShowsNothingOfItsOwn) {
         second_env["DESKTOP_STARTUP_ID"] = "prueba_TIME4242";
         Child second = spawn({NIFO_BIN}, second_env, path("second.log"));
         EXPECT_EQ(second.wait_for(10s), std::optional<int>(0));
-        EXPECT_EQ(x("xdotool search --pid " + std::to_string(second.pid) + " 2>/dev/null"), "")
+        EXPECT_EQ(on_display("xdotool search --pid " + std::to_string(second.pid) + " 2>/dev/null"), "")
             << "the second copy showed a window";
         EXPECT_TRUE(wait_until([&] { return above(front, hex(windows("xmessage")[0])); }))
             << "the game did not come forward";

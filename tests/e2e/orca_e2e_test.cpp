@@ -26,7 +26,7 @@ struct Orca : OrcaDesktop {
     std::vector<std::string> press(const std::string &keys, const std::string &text,
                                    std::chrono::milliseconds limit = 20s) {
         const size_t mark = speech().size();
-        if (!keys.empty()) x("xdotool key --delay 60 " + keys);
+        if (!keys.empty()) on_display("xdotool key --delay 60 " + keys);
         std::vector<std::string> said;
         if (text.empty()) {
             std::this_thread::sleep_for(limit);
@@ -78,7 +78,7 @@ struct Orca : OrcaDesktop {
     // has come (empty when nothing came).
     std::string reveal() {
         const size_t mark = speech().size();
-        x("xdotool key space");
+        on_display("xdotool key space");
         std::string heard;
         wait_until(
             [&] {
@@ -111,7 +111,7 @@ TEST_F(Orca, AWholeGameIsPlayedFromWhatIsHeard) {
     Child game = start_game();
     const auto ids = windows("Nifo");
     ASSERT_EQ(ids.size(), 1u);
-    x("xdotool windowactivate --sync " + ids[0]);
+    on_display("xdotool windowactivate --sync " + ids[0]);
 
     // How to play, once, when the window first has the focus.
     auto said = hear(0, "Para jugar: ", 30s);
@@ -190,7 +190,7 @@ TEST_F(Orca, AWholeGameIsPlayedFromWhatIsHeard) {
             transcript.back() += " «" + s + "»";
     said = press("Return", "Escribime tu nombre");
     ASSERT_TRUE(has(said, "Escribime tu nombre")) << "no name prompt heard";
-    x("xdotool type --delay 80 Ana");
+    on_display("xdotool type --delay 80 Ana");
     said = press("Return", "1: Ana, ");
     EXPECT_TRUE(has(said, "1: Ana, " + std::to_string(score) + " puntos"))
         << "the ranking's rows were not read; windows: name prompt " << count_windows("Nombre") << ", ranking "

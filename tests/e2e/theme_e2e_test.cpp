@@ -64,7 +64,7 @@ struct Themed : AccessibleDesktop, ::testing::WithParamInterface<ThemeRow> {
     }
 
     QImage image(const std::string &command) {
-        const std::string png = x(command + " png:-");
+        const std::string png = on_display(command + " png:-");
         return QImage::fromData(QByteArray::fromStdString(png), "PNG");
     }
     // The window's picture once two captures in a row agree.
@@ -107,7 +107,7 @@ struct Themed : AccessibleDesktop, ::testing::WithParamInterface<ThemeRow> {
             all += " «" + t.text + "»";
             const bool large = t.text == "PAUSA" || (std::count(t.text.begin(), t.text.end(), ':') == 2 &&
                                                      t.text.find_first_not_of("0123456789:") == std::string::npos);
-            const double ratio = fakes::text_contrast(screen, QRect(t.x, t.y, t.w, t.h));
+            const double ratio = support::text_contrast(screen, QRect(t.x, t.y, t.w, t.h));
             EXPECT_GE(ratio, large ? 3.0 : 4.5) << title << ": «" << t.text << "» at " << t.x << "," << t.y;
             figures[title] = std::min(figures.count(title) ? figures[title] : 99.0, ratio);
         }
@@ -181,16 +181,16 @@ struct Themed : AccessibleDesktop, ::testing::WithParamInterface<ThemeRow> {
         const auto prompt = windows("Nombre");
         ASSERT_EQ(prompt.size(), 1u);
         ASSERT_TRUE(wait_focus(prompt[0]));
-        x("xdotool type --delay 40 Ana");
+        on_display("xdotool type --delay 40 Ana");
         check_texts("Nombre", {"Escribime tu nombre", "Ana", "Aceptar", "Cancelar"});
         keys(prompt[0], "Return");
         ASSERT_TRUE(wait_until([&] {
-            std::string focus = x("xdotool getwindowfocus -f");
+            std::string focus = on_display("xdotool getwindowfocus -f");
             if (!focus.empty()) focus.pop_back();
             return focus != main && focus != prompt[0] && title(focus) == "Nifo\n";
         })) << "no failed-save box";
         check_texts("Nifo", {"No se pudo guardar el ranking", "Aceptar"});
-        x("xdotool key Return");
+        on_display("xdotool key Return");
         ranking = windows("Ranking");
         ASSERT_EQ(ranking.size(), 1u);
         ASSERT_TRUE(wait_focus(ranking[0]));

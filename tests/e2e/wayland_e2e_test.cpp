@@ -81,7 +81,7 @@ struct Wayland : AccessibleDesktop {
         compositor = spawn({"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=wl-nifo", "--width=1000",
                             "--height=740", "--config=" + path("weston.ini")},
                            env, path("weston.log"));
-        output = x("timeout 10 xdotool search --sync --class Weston");
+        output = on_display("timeout 10 xdotool search --sync --class Weston");
         ASSERT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output << read_file(path("weston.log"));
         output.pop_back();
         ASSERT_TRUE(wait_until([&] { return QFile::exists(QString::fromStdString(path("runtime") + "/wl-nifo")); }));
@@ -94,7 +94,7 @@ struct Wayland : AccessibleDesktop {
         env["DISPLAY"] = display;  // for the probe and xdotool
         ASSERT_TRUE(wait_until([&] { return probe("status") == "Pulse F2 para iniciar un nuevo juego\n"; }, 20s))
             << read_file(path("nifo.log")).substr(0, 4000);
-        x("xdotool windowfocus --sync " + output);
+        on_display("xdotool windowfocus --sync " + output);
         // A click makes it the active window, whatever the compositor did at
         // its start; the status strip does nothing with it.
         ASSERT_TRUE(wait_until([&] { return (at = strip()).width() == 649; })) << at.width();
@@ -112,7 +112,7 @@ struct Wayland : AccessibleDesktop {
     bool active(const std::string &title) {
         return wait_until([&] { return probe("active") == title + "\n"; });
     }
-    void key(const std::string &k) { x("xdotool key " + k); }
+    void key(const std::string &k) { on_display("xdotool key " + k); }
 
     // The status strip on the screen: the only run of its colour.
     QRect strip() {
@@ -146,12 +146,12 @@ struct Wayland : AccessibleDesktop {
     // window afresh, from the strip of screen that it leaves uncovered, right
     // where the button is to go down.
     void point_at(QPoint at) {
-        x("xdotool mousemove 1015 760 sleep 0.05 mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
+        on_display("xdotool mousemove 1015 760 sleep 0.05 mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
           " sleep 0.1");
     }
     void click(QPoint at, int times = 1) {
         point_at(at);
-        x("xdotool click --repeat " + std::to_string(times) + " --delay 60 1");
+        on_display("xdotool click --repeat " + std::to_string(times) + " --delay 60 1");
     }
     std::string cell_name(int row, int column) {
         const std::string names = probe("cells");
@@ -172,8 +172,8 @@ TEST_F(Wayland, PlaysByKeysAndClicksAndNoMaximiseOrResizeRequestChangesIt) {
         << probe("windows");
     // Held for 1.5 s, with the server's auto-repeat on, it acts once more,
     // at its release.
-    x("xset r on");
-    x("xset r rate 250 30");
+    on_display("xset r on");
+    on_display("xset r rate 250 30");
     auto pauses = [&] {
         const std::string log = read_file(path("nifo.log"));
         size_t n = 0;
@@ -181,7 +181,7 @@ TEST_F(Wayland, PlaysByKeysAndClicksAndNoMaximiseOrResizeRequestChangesIt) {
         return n;
     };
     const size_t before = pauses();
-    x("xdotool keydown F10 sleep 1.5 keyup F10");
+    on_display("xdotool keydown F10 sleep 1.5 keyup F10");
     EXPECT_TRUE(wait_until([&] { return probe("windows").find("Nifo\n") == 0; })) << probe("windows");
     EXPECT_EQ(pauses(), before) << "the held key acted before its release";
 
@@ -201,7 +201,7 @@ TEST_F(Wayland, PlaysByKeysAndClicksAndNoMaximiseOrResizeRequestChangesIt) {
     for (const auto &[k, left] : compositor_keys) {
         SCOPED_TRACE(k);
         // Each key on its own, so that the compositor has seen the modifiers.
-        x(std::string("xdotool keydown super sleep 0.2 keydown shift sleep 0.2 key ") + k +
+        on_display(std::string("xdotool keydown super sleep 0.2 keydown shift sleep 0.2 key ") + k +
           " sleep 0.1 keyup shift keyup super");
         EXPECT_TRUE(wait_until([&] {
             const auto all = toplevels().all;
@@ -211,7 +211,7 @@ TEST_F(Wayland, PlaysByKeysAndClicksAndNoMaximiseOrResizeRequestChangesIt) {
     }
     const QRect before_drag = strip();
     point_at(before_drag.bottomRight() - QPoint(20, 60));
-    x("xdotool keydown super sleep 0.2 mousedown 3 sleep 0.1 mousemove_relative 60 40 sleep 0.1 "
+    on_display("xdotool keydown super sleep 0.2 mousedown 3 sleep 0.1 mousemove_relative 60 40 sleep 0.1 "
       "mousemove_relative 60 40 sleep 0.2 mouseup 3 sleep 0.1 keyup super");
     std::this_thread::sleep_for(300ms);  // a resize would have shown by now
     EXPECT_TRUE(wait_until(same_size)) << "the window kept another size";

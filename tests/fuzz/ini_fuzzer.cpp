@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    if (const char *fault = fakes::round_trip_fault(bytes)) {
+    if (const char *fault = support::round_trip_fault(bytes)) {
         std::fprintf(stderr, "round trip: %s\n", fault);
         std::abort();
     }

@@ -44,29 +44,29 @@ struct QtTimerTest : ::testing::Test {
 
 TEST_F(QtTimerTest, TicksEachIntervalAndStopsWakingWhenDisabled) {
     enable(20);
-    ASSERT_TRUE(fakes::process_until([&] { return ticks >= 3; }, 2000)) << "no ticks from an enabled timer";
-    fakes::TimerWakeups wakeups;
+    ASSERT_TRUE(support::process_until([&] { return ticks >= 3; }, 2000)) << "no ticks from an enabled timer";
+    support::TimerWakeups wakeups;
     timer.set_enabled(false);
     const int ticks_when_disabled = ticks;
-    fakes::process_for(200);  // ten intervals
+    support::process_for(200);  // ten intervals
     EXPECT_EQ(ticks, ticks_when_disabled);
     EXPECT_EQ(wakeups.count, 0) << "a disabled timer still wakes the program";
 }
 
 TEST_F(QtTimerTest, ReEnablingStartsAFreshInterval) {
     enable(300);
-    fakes::process_for(200);
+    support::process_for(200);
     EXPECT_EQ(ticks, 0);
     timer.set_enabled(false);
     enable(300);  // the 200 ms already waited are forgotten
-    ASSERT_TRUE(fakes::process_until([&] { return ticks > 0; }, 3000));
+    ASSERT_TRUE(support::process_until([&] { return ticks > 0; }, 3000));
     EXPECT_GE(first_tick_ms, 270);  // a coarse timer may be up to 5% early
 }
 
 TEST_F(QtTimerTest, ANewIntervalTakesEffectAtOnce) {
     enable(5000);
     timer.set_interval(30);
-    ASSERT_TRUE(fakes::process_until([&] { return ticks > 0; }, 2000)) << "still waiting for the old interval";
+    ASSERT_TRUE(support::process_until([&] { return ticks > 0; }, 2000)) << "still waiting for the old interval";
     EXPECT_LT(first_tick_ms, 1000);
 }
 

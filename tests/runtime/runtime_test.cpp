@@ -87,17 +87,12 @@ TEST(TextToNumber, RoundsHalvesToEvenAndKeepsTheSign) {
     } cases[] = {{"0", 0},      {"-7", -7},         {" 12 ", 12}, {"2.5", 2},          {"3.5", 4},
                  {"-2.5", -2},  {"2.51", 3},        {"+5", 5},    {"32767", 32767},    {"-32768", -32768},
                  {"1e3", 1000}, {"32767.4", 32767}, {"007", 7},   {"-32768.5", -32768}};
-    for (const auto &c : cases) EXPECT_EQ(rt::text_to_int16(c.text), c.value) << c.text;
+    for (const auto &c : cases) EXPECT_EQ(rt::try_text_to_int16(c.text), c.value) << c.text;
 }
 
-TEST(TextToNumber, UnreadableTextIsARunTimeError) {
-    struct Case {
-        const char *text;
-        int error;
-    } cases[] = {{"", rt::kTypeMismatch},    {"abc", rt::kTypeMismatch}, {"12abc", rt::kTypeMismatch},
-                 {"  ", rt::kTypeMismatch},  {"+-1", rt::kTypeMismatch}, {"40000", rt::kOverflow},
-                 {"32767.5", rt::kOverflow}, {"-32769", rt::kOverflow},  {"1e400", rt::kOverflow}};
-    for (const auto &c : cases) EXPECT_EQ(error_number([&] { rt::text_to_int16(c.text); }), c.error) << c.text;
+TEST(TextToNumber, NoNumberOrOneOutOfRangeGivesNoValue) {
+    for (const char *text : {"", "abc", "12abc", "  ", "+-1", "40000", "32767.5", "-32769", "1e400"})
+        EXPECT_EQ(rt::try_text_to_int16(text), std::nullopt) << text;
 }
 
 TEST(NumberText, DecimalWithSignAndNoBlank) {

@@ -219,7 +219,7 @@ TEST(IniRoundTrip, WritingBackWhatWasReadGivesTheSameValues) {
         const bool text = !name.startsWith("not_text_");
         ASSERT_EQ(rt::ini::parse(bytes, read), text);
         EXPECT_EQ(read.empty(), !text);
-        const char *fault = fakes::round_trip_fault(bytes);
+        const char *fault = support::round_trip_fault(bytes);
         EXPECT_EQ(fault, nullptr) << fault;
     }
     // Broken UTF-8 is not taken as text: its rewrite would change it.

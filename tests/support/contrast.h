@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <map>
 
-namespace fakes {
+namespace support {
 
 // The relative luminance of a colour and the contrast ratio of two colours,
 // as the accessibility guidelines define them (1:1 to 21:1).
@@ -46,4 +46,4 @@ inline double text_contrast(const QImage &image, const QRect &part) {
     return contrast(ink, back);
 }
 
-}  // namespace fakes
+}  // namespace support

@@ -7,7 +7,7 @@
 
 #include "runtime/qt/ini.h"
 
-namespace fakes {
+namespace support {
 
 // What a reader takes from the entries: the last value of each key.
 inline QMap<QPair<QString, QString>, QString> last_values(const std::vector<rt::ini::Entry> &entries) {
@@ -27,4 +27,4 @@ inline const char *round_trip_fault(const QByteArray &bytes) {
     return nullptr;
 }
 
-}  // namespace fakes
+}  // namespace support

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <functional>
 
-namespace fakes {
+namespace support {
 
 // Counts the wake-ups of every QTimer of the program: the timer events that
 // the event loop delivers to them, whether or not anything is connected.
@@ -40,4 +40,4 @@ inline void process_for(int ms) {
     process_until([] { return false; }, ms);
 }
 
-}  // namespace fakes
+}  // namespace support

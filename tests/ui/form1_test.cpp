@@ -262,7 +262,7 @@ TEST(Idle, NoWakeUpsAfterAGameEnds) {
         QTest::keyRelease(&form, Qt::Key_F2);
         if (paused_on_the_way) {
             QTest::keyRelease(&form, Qt::Key_F10);
-            ASSERT_TRUE(fakes::process_until([&] { return form.lblpausa().isHidden(); }, 3000)) << "no blink";
+            ASSERT_TRUE(support::process_until([&] { return form.lblpausa().isHidden(); }, 3000)) << "no blink";
             QTest::keyRelease(&form, Qt::Key_F10);
         }
         // A failed turn first, so that the flip-back timer has run too.
@@ -279,8 +279,8 @@ TEST(Idle, NoWakeUpsAfterAGameEnds) {
                     if (form.game().valor()[i] == p) QTest::mouseClick(&form.img(i), Qt::LeftButton);
         }
         ASSERT_EQ(form.game().pares(), 20);
-        fakes::TimerWakeups wakeups;
-        fakes::process_for(1700);  // two blinks, three clock ticks, one flip-back
+        support::TimerWakeups wakeups;
+        support::process_for(1700);  // two blinks, three clock ticks, one flip-back
         EXPECT_EQ(wakeups.count, 0);
     }
 }
@@ -371,7 +371,7 @@ TEST_F(RunTimeError, AtEachEntryPointIsReportedOnceAndEndsTheProgram) {
             {
                 answer_the_error_box();
                 entry.provoke(*this);
-                fakes::process_for(5000);
+                support::process_for(5000);
                 std::exit(0);  // not reached
             },
             ::testing::ExitedWithCode(1), reported_once(entry.error));

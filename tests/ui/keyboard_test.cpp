@@ -159,7 +159,7 @@ TEST_F(KeyboardPlay, CellsTellAScreenReaderWhereTheyAreAndWhatTheyShow) {
     EXPECT_TRUE(name(c).endsWith(": dado"));
 }
 
-using fakes::contrast;
+using support::contrast;
 
 // The frame stands out on the back and on every face: wherever it lies on the
 // picture's edge, one of its two rings contrasts at least 3:1 with what is

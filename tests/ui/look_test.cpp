@@ -130,7 +130,7 @@ TEST(RankingHeaders, PuntajeSitsAtTheTopLikeNombre) {
 
 // ---- a dark desktop theme ----
 
-using fakes::text_contrast;
+using support::text_contrast;
 QPalette dark_palette() {
     QPalette p(QColor(53, 53, 53));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})

@@ -151,21 +151,9 @@ TEST_F(OwnTitleBar, ItsCaptionCanBeReadActiveOrNot) {
         QRgb lightest = behind;
         for (int y = 0; y < image.height(); ++y)
             for (int x = image.width() / 3; x < 2 * image.width() / 3; ++x)
-                if (fakes::luminance(image.pixel(x, y)) > fakes::luminance(lightest)) lightest = image.pixel(x, y);
-        EXPECT_GE(fakes::contrast(lightest, behind), 4.5);
+                if (support::luminance(image.pixel(x, y)) > support::luminance(lightest)) lightest = image.pixel(x, y);
+        EXPECT_GE(support::contrast(lightest, behind), 4.5);
     }
-}
-
-TEST_F(OwnTitleBar, ADragMovesTheWindowWhereTheCompositorCannot) {
-    TitleBar *bar = widgets::add_title_bar(form.get());
-    form->show();
-    const QPoint start = form->pos();
-    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(100, 10));
-    QMouseEvent move(QEvent::MouseMove, QPointF(140, 30), bar->mapToGlobal(QPointF(140, 30)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(bar, &move);
-    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(140, 30));
-    EXPECT_EQ(form->pos(), start + QPoint(40, 20));
 }
 
 // Every window that a game shows keeps one size, wherever it is framed.
