@@ -42,64 +42,41 @@ TEST_F(Desktop, OneCopyPerUserAndAKilledCopyDoesNotBlockTheNext) {
     EXPECT_EQ(third.wait_for(5s), std::optional<int>(0));
 }
 
-// Plays a whole game with the mouse, learning the faces from the screen, and
-// enters the result; the next run shows the same ranking.
-TEST_F(Desktop, RankingWrittenByOneRunIsShownByTheNext) {
+// After the end-of-game message: the name prompt and the ranking; what the
+// ranking showed.
+QByteArray enter_result(Desktop &d, const std::string &message) {
     constexpr int kRankingBytes = 303 * 268 * 3;
+    QByteArray shown;
+    [&] {
+        ASSERT_TRUE(d.wait_focus(message));
+        d.on_display("xdotool key Return");
+        const auto prompt = d.windows("Nombre");
+        ASSERT_EQ(prompt.size(), 1u);
+        ASSERT_TRUE(d.wait_focus(prompt[0]));
+        d.on_display("xdotool type --delay 20 Ana");
+        d.on_display("xdotool key Return");
+        const auto ranking = d.windows("Ranking");
+        ASSERT_EQ(ranking.size(), 1u);
+        shown = d.settled_pixels(ranking[0], kRankingBytes);
+        ASSERT_TRUE(d.wait_focus(ranking[0]));
+        d.on_display("xdotool key Return");
+        ASSERT_TRUE(d.wait_windows("Ranking", 0));
+    }();
+    return shown;
+}
+
+// A whole game and its result; the next run shows the same ranking.
+TEST_F(Desktop, RankingWrittenByOneRunIsShownByTheNext) {
     QByteArray shown_after_game;
     {
         Child game = start_game();
         const auto ids = windows("Nifo");
         ASSERT_EQ(ids.size(), 1u);
-        const Geometry g = geometry(ids[0]);
-        const QByteArray strip_before = strip_pixels(g);
-        keys(ids[0], "F2");
-        ASSERT_TRUE(wait_until([&] { return strip_pixels(g) != strip_before; })) << "F2 printed nothing";
-        const QByteArray back = cell_pixels(screen(), g, 0);
-
-        // Turn over two cells at a time and note their faces.
-        QMap<QByteArray, std::vector<int>> faces;
-        std::vector<bool> found(40, false);
-        for (int k = 0; k < 20; ++k) {
-            click_cell(g, 2 * k);
-            click_cell(g, 2 * k + 1);
-            QByteArray shot, a, b;
-            ASSERT_TRUE(wait_until([&] {
-                shot = screen();
-                a = cell_pixels(shot, g, 2 * k);
-                b = cell_pixels(shot, g, 2 * k + 1);
-                return a != back && b != back;
-            })) << "cells "
-                << 2 * k << " and " << 2 * k + 1 << " did not turn over";
-            faces[QCryptographicHash::hash(a, QCryptographicHash::Md5)].push_back(2 * k);
-            faces[QCryptographicHash::hash(b, QCryptographicHash::Md5)].push_back(2 * k + 1);
-            if (a == b) found[2 * k] = found[2 * k + 1] = true;
-        }
-        ASSERT_EQ(faces.size(), 20) << "could not tell the twenty faces apart";
-        for (const auto &cells : faces) {
-            ASSERT_EQ(cells.size(), 2u);
-            if (found[cells[0]]) continue;
-            click_cell(g, cells[0]);
-            click_cell(g, cells[1]);
-        }
-        // The end of the game: the message, the name prompt, the ranking.
-        ASSERT_TRUE(wait_windows("Nifo", 2)) << "no end-of-game message";
-        std::string message;
-        for (const auto &id : windows("Nifo"))
-            if (id != ids[0]) message = id;
-        ASSERT_TRUE(wait_focus(message));
-        on_display("xdotool key Return");
-        const auto prompt = windows("Nombre");
-        ASSERT_EQ(prompt.size(), 1u);
-        ASSERT_TRUE(wait_focus(prompt[0]));
-        on_display("xdotool type --delay 20 Ana");
-        on_display("xdotool key Return");
-        const auto ranking = windows("Ranking");
-        ASSERT_EQ(ranking.size(), 1u);
-        shown_after_game = settled_pixels(ranking[0], kRankingBytes);
-        ASSERT_TRUE(wait_focus(ranking[0]));
-        on_display("xdotool key Return");
-        ASSERT_TRUE(wait_windows("Ranking", 0));
+        // With the mouse, learning the faces from the screen.
+        const std::string message = play_to_the_end(ids[0]);
+        ASSERT_FALSE(message.empty()) << "the game could not be played to its end message";
+        shown_after_game = enter_result(*this, message);
+        ASSERT_FALSE(HasFatalFailure());
         game.stop(SIGTERM);
     }
     QSettings file(QString::fromStdString(env["XDG_CONFIG_HOME"]) + "/nifo/nifo.ini", QSettings::IniFormat);

@@ -176,6 +176,33 @@ TEST_F(HandOver, LaunchesWhileTheGameCannotAnswerEndAtOnce) {
     EXPECT_TRUE(game.running());
 }
 
+// Two launches at once, five times over, give one window; a launch while the
+// game runs raises it, ending the launcher's busy cursor.
+void one_window_and_the_raise(HandOver &d, const Env &e) {
+    int one_window = 0;
+    for (int round = 0; round < 5; ++round) {
+        Child a = spawn({NIFO_BIN}, e, d.path("nifo.log")), b = spawn({NIFO_BIN}, e, d.path("nifo.log"));
+        const bool one_ended = wait_until([&] { return !a.running() || !b.running(); }, 10s);
+        one_window += one_ended && d.wait_windows("Nifo", 1) && a.running() != b.running();
+        a.stop(SIGTERM);
+        b.stop(SIGTERM);
+        ASSERT_TRUE(d.wait_windows("Nifo", 0));
+    }
+    EXPECT_EQ(one_window, 5) << read_file(d.path("nifo.log"));
+    // The second launch's startup id reaches the running copy, which ends
+    // the launcher's busy cursor.
+    Child game = spawn({NIFO_BIN}, e, d.path("nifo.log"));
+    ASSERT_TRUE(d.wait_windows("Nifo", 1));
+    StartupMessages startup(d.display);
+    Env second = e;
+    second["DESKTOP_STARTUP_ID"] = "prueba_TIME77";
+    Child launch = spawn({NIFO_BIN}, second, d.path("nifo.log"));
+    EXPECT_EQ(launch.wait_for(5s), std::optional<int>(0));
+    EXPECT_TRUE(wait_until([&] { return startup.has("remove: ID=prueba_TIME77"); }, 5s)) << "no raise";
+    game.stop(SIGTERM);
+    ASSERT_TRUE(d.wait_windows("Nifo", 0));
+}
+
 // Folders and names that the game does not own, or cannot use, never give two
 // windows, never keep the game from starting, and never lose the raise.
 TEST_F(HandOver, UntrustedFoldersAndOddNamesKeepOneWindowAndTheRaise) {
@@ -239,28 +266,7 @@ TEST_F(HandOver, UntrustedFoldersAndOddNamesKeepOneWindowAndTheRaise) {
         SCOPED_TRACE(c.what);
         Env e = env;
         c.setup(e);
-        int one_window = 0;
-        for (int round = 0; round < 5; ++round) {
-            Child a = spawn({NIFO_BIN}, e, path("nifo.log")), b = spawn({NIFO_BIN}, e, path("nifo.log"));
-            const bool one_ended = wait_until([&] { return !a.running() || !b.running(); }, 10s);
-            one_window += one_ended && wait_windows("Nifo", 1) && a.running() != b.running();
-            a.stop(SIGTERM);
-            b.stop(SIGTERM);
-            ASSERT_TRUE(wait_windows("Nifo", 0));
-        }
-        EXPECT_EQ(one_window, 5) << read_file(path("nifo.log"));
-        // The second launch's startup id reaches the running copy, which ends
-        // the launcher's busy cursor.
-        Child game = spawn({NIFO_BIN}, e, path("nifo.log"));
-        ASSERT_TRUE(wait_windows("Nifo", 1));
-        StartupMessages startup(display);
-        Env second = e;
-        second["DESKTOP_STARTUP_ID"] = "prueba_TIME77";
-        Child launch = spawn({NIFO_BIN}, second, path("nifo.log"));
-        EXPECT_EQ(launch.wait_for(5s), std::optional<int>(0));
-        EXPECT_TRUE(wait_until([&] { return startup.has("remove: ID=prueba_TIME77"); }, 5s)) << "no raise";
-        game.stop(SIGTERM);
-        ASSERT_TRUE(wait_windows("Nifo", 0));
+        ASSERT_NO_FATAL_FAILURE(one_window_and_the_raise(*this, e));
     }
 }
 

@@ -107,7 +107,98 @@ struct Orca : OrcaDesktop {
     }
 };
 
-TEST_F(Orca, AWholeGameIsPlayedFromWhatIsHeard) {
+// A game played by ear: what was heard of each cell, and the pairs found.
+struct OrcaGame : Orca {
+    std::map<std::string, std::vector<std::pair<int, int>>> cells_of;
+    int pairs = 0, score = 0;
+
+    // The face of a found pair, from "face, par encontrado, N puntos"; its
+    // score must have grown. Empty for anything else.
+    std::string note_pair(const std::string &heard) {
+        const auto at = heard.find(", par encontrado, ");
+        if (at == std::string::npos) return std::string();
+        ++pairs;
+        const int now = std::stoi(heard.substr(at + 18));
+        EXPECT_GT(now, score) << heard;
+        EXPECT_NE(heard.find(" puntos", at), std::string::npos) << heard;
+        score = now;
+        return heard.substr(0, at);
+    }
+
+    // Two cells a turn, in reading order; every face is heard.
+    void first_pass() {
+        bool flip_back_heard = false;
+        for (int k = 0; k < 20; ++k) {
+            const int r = k / 4 + 1, c1 = 2 * (k % 4) + 1, c2 = c1 + 1;
+            ASSERT_TRUE(go_to(r, c1));
+            const std::string a = reveal();
+            ASSERT_FALSE(a.empty()) << "no face heard at " << r << "," << c1;
+            ASSERT_TRUE(go_to(r, c2));
+            const std::string b = reveal();
+            ASSERT_FALSE(b.empty()) << "no face heard at " << r << "," << c2;
+            const std::string pair_face = note_pair(b);
+            cells_of[a].emplace_back(r, c1);
+            cells_of[pair_face.empty() ? b : pair_face].emplace_back(r, c2);
+            if (!pair_face.empty()) {
+                EXPECT_EQ(pair_face, a);
+                cells_of[a].push_back({0, 0});  // found: nothing left to do
+            } else if (!flip_back_heard) {
+                // The focused card turns back on its own, and the player hears it.
+                const auto said = press("", "tapada", 4s);
+                flip_back_heard = has(said, "tapada");
+                EXPECT_TRUE(flip_back_heard) << "the flip-back was silent";
+                EXPECT_EQ(count(said, "tapada"), 1);
+            }
+        }
+        ASSERT_EQ(cells_of.size(), 20u) << "the twenty faces were not told apart by ear";
+    }
+
+    // The pause is heard, a refused key says why, and the blinking says nothing.
+    void pause_and_go_on() {
+        auto said = press("F10", "En pausa");
+        EXPECT_EQ(count(said, "En pausa"), 1);
+        said = press("space", "F10 sigue el juego");
+        EXPECT_TRUE(has(said, "En pausa: F10 sigue el juego"));
+        said = press("", "", 2500ms);
+        EXPECT_TRUE(said.empty()) << "the paused board kept speaking: " << said.front();
+        said = press("F10", "El juego sigue");
+        EXPECT_EQ(count(said, "El juego sigue"), 1);
+    }
+
+    // Each known pair, found by ear.
+    void second_pass() {
+        for (const auto &[face, cells] : cells_of) {
+            if (cells.size() == 3) continue;
+            ASSERT_EQ(cells.size(), 2u) << face;
+            ASSERT_TRUE(go_to(cells[0].first, cells[0].second));
+            EXPECT_EQ(reveal(), face);
+            ASSERT_TRUE(go_to(cells[1].first, cells[1].second));
+            EXPECT_EQ(note_pair(reveal()), face);
+        }
+        EXPECT_EQ(pairs, 20);
+    }
+
+    // The message with the total, the name prompt, the ranking's rows.
+    void the_end() {
+        const std::string total = "Fin del Juego puntaje total: " + std::to_string(score);
+        auto said = hear(0, total, 20s);
+        ASSERT_TRUE(has(said, total)) << "no end message heard";
+        transcript.push_back("(the game ends)");
+        for (const auto &s : said)
+            if (s.find("Fin del Juego") != std::string::npos || s.find("diálogo") != std::string::npos)
+                transcript.back() += " «" + s + "»";
+        said = press("Return", "Escribime tu nombre");
+        ASSERT_TRUE(has(said, "Escribime tu nombre")) << "no name prompt heard";
+        on_display("xdotool type --delay 80 Ana");
+        said = press("Return", "1: Ana, ");
+        EXPECT_TRUE(has(said, "1: Ana, " + std::to_string(score) + " puntos"))
+            << "the ranking's rows were not read; windows: name prompt " << count_windows("Nombre") << ", ranking "
+            << count_windows("Ranking");
+        EXPECT_EQ(count(said, "1: Ana, "), 1);
+    }
+};
+
+TEST_F(OrcaGame, AWholeGameIsPlayedFromWhatIsHeard) {
     Child game = start_game();
     const auto ids = windows("Nifo");
     ASSERT_EQ(ids.size(), 1u);
@@ -121,81 +212,10 @@ TEST_F(Orca, AWholeGameIsPlayedFromWhatIsHeard) {
 
     said = press("F2", "Nuevo juego");
     ASSERT_EQ(count(said, "Nuevo juego"), 1) << "F2 is not heard";
-
-    // First pass: two cells a turn, in reading order; every face is heard.
-    std::map<std::string, std::vector<std::pair<int, int>>> cells_of;
-    int pairs = 0, score = 0;
-    bool flip_back_heard = false;
-    auto note_pair = [&](const std::string &heard) {
-        const auto at = heard.find(", par encontrado, ");
-        if (at == std::string::npos) return std::string();
-        ++pairs;
-        const int now = std::stoi(heard.substr(at + 18));
-        EXPECT_GT(now, score) << heard;
-        EXPECT_NE(heard.find(" puntos", at), std::string::npos) << heard;
-        score = now;
-        return heard.substr(0, at);
-    };
-    for (int k = 0; k < 20; ++k) {
-        const int r = k / 4 + 1, c1 = 2 * (k % 4) + 1, c2 = c1 + 1;
-        ASSERT_TRUE(go_to(r, c1));
-        const std::string a = reveal();
-        ASSERT_FALSE(a.empty()) << "no face heard at " << r << "," << c1;
-        ASSERT_TRUE(go_to(r, c2));
-        const std::string b = reveal();
-        ASSERT_FALSE(b.empty()) << "no face heard at " << r << "," << c2;
-        const std::string pair_face = note_pair(b);
-        cells_of[a].emplace_back(r, c1);
-        cells_of[pair_face.empty() ? b : pair_face].emplace_back(r, c2);
-        if (!pair_face.empty()) {
-            EXPECT_EQ(pair_face, a);
-            cells_of[a].push_back({0, 0});  // found: nothing left to do
-        } else if (!flip_back_heard) {
-            // The focused card turns back on its own, and the player hears it.
-            said = press("", "tapada", 4s);
-            flip_back_heard = has(said, "tapada");
-            EXPECT_TRUE(flip_back_heard) << "the flip-back was silent";
-            EXPECT_EQ(count(said, "tapada"), 1);
-        }
-    }
-    ASSERT_EQ(cells_of.size(), 20u) << "the twenty faces were not told apart by ear";
-
-    // The pause is heard, a refused key says why, and the blinking says nothing.
-    said = press("F10", "En pausa");
-    EXPECT_EQ(count(said, "En pausa"), 1);
-    said = press("space", "F10 sigue el juego");
-    EXPECT_TRUE(has(said, "En pausa: F10 sigue el juego"));
-    said = press("", "", 2500ms);
-    EXPECT_TRUE(said.empty()) << "the paused board kept speaking: " << said.front();
-    said = press("F10", "El juego sigue");
-    EXPECT_EQ(count(said, "El juego sigue"), 1);
-
-    // Second pass: each known pair, found by ear.
-    for (const auto &[face, cells] : cells_of) {
-        if (cells.size() == 3) continue;
-        ASSERT_EQ(cells.size(), 2u) << face;
-        ASSERT_TRUE(go_to(cells[0].first, cells[0].second));
-        EXPECT_EQ(reveal(), face);
-        ASSERT_TRUE(go_to(cells[1].first, cells[1].second));
-        EXPECT_EQ(note_pair(reveal()), face);
-    }
-    EXPECT_EQ(pairs, 20);
-
-    // The end: the message with the total, the name prompt, the ranking's rows.
-    said = hear(0, "Fin del Juego puntaje total: " + std::to_string(score), 20s);
-    ASSERT_TRUE(has(said, "Fin del Juego puntaje total: " + std::to_string(score))) << "no end message heard";
-    transcript.push_back("(the game ends)");
-    for (const auto &s : said)
-        if (s.find("Fin del Juego") != std::string::npos || s.find("diálogo") != std::string::npos)
-            transcript.back() += " «" + s + "»";
-    said = press("Return", "Escribime tu nombre");
-    ASSERT_TRUE(has(said, "Escribime tu nombre")) << "no name prompt heard";
-    on_display("xdotool type --delay 80 Ana");
-    said = press("Return", "1: Ana, ");
-    EXPECT_TRUE(has(said, "1: Ana, " + std::to_string(score) + " puntos"))
-        << "the ranking's rows were not read; windows: name prompt " << count_windows("Nombre") << ", ranking "
-        << count_windows("Ranking");
-    EXPECT_EQ(count(said, "1: Ana, "), 1);
+    ASSERT_NO_FATAL_FAILURE(first_pass());
+    pause_and_go_on();
+    ASSERT_NO_FATAL_FAILURE(second_pass());
+    the_end();
 }
 
 }  // namespace

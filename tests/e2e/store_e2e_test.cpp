@@ -263,9 +263,9 @@ TEST_F(Desktop, OddStoreFilesStartQuicklyAndSmall) {
 
 // ---- the single-copy lock ----
 
-TEST_F(Desktop, OnlyALiveCopyBlocksAndTwoAtOnceGiveOneWindow) {
-    // The lock is the game's own: a program it starts (here the browser,
-    // from the web link) and that outlives it holds no part of it.
+// The lock is the game's own: a program it starts (here the browser, from the
+// web link) and that outlives it holds no part of it.
+TEST_F(Desktop, OnlyALiveCopyBlocksNotAProgramItStarted) {
     const QString bin = home.path() + "/bin";
     QDir().mkpath(bin);
     {
@@ -296,9 +296,11 @@ TEST_F(Desktop, OnlyALiveCopyBlocksAndTwoAtOnceGiveOneWindow) {
         ASSERT_TRUE(wait_windows("Nifo", 0));
     }
     kill(browser, SIGKILL);
+}
 
-    // No runtime folder: the lock goes in the user's own cache folder, and
-    // still only one copy runs.
+// No runtime folder: the lock goes in the user's own cache folder, and still
+// only one copy runs.
+TEST_F(Desktop, OnlyALiveCopyBlocksWithTheLockInTheCacheFolder) {
     Env no_runtime = env;
     no_runtime.erase("XDG_RUNTIME_DIR");
     no_runtime["XDG_CACHE_HOME"] = path("cache");
@@ -312,7 +314,10 @@ TEST_F(Desktop, OnlyALiveCopyBlocksAndTwoAtOnceGiveOneWindow) {
         first.stop(SIGTERM);
         ASSERT_TRUE(wait_windows("Nifo", 0));
     }
-    // Two copies started together: exactly one window, every time.
+}
+
+// Two copies started together: exactly one window, every time.
+TEST_F(Desktop, OnlyALiveCopyBlocksAndTwoAtOnceGiveOneWindow) {
     int one_window = 0;
     for (int round = 0; round < 50; ++round) {
         Child a = start_game(), b = start_game();
@@ -416,7 +421,11 @@ TEST_F(PlantedStore, WhatWasNotReadIsKeptAsideAndTheResultIsSaved) {
         std::cout << "[ case ] " << c.what << ": saved in " << took.count() << " ms"
                   << (c.kept ? ", the old one kept as " + kept_aside().value(0).toStdString() : "") << std::endl;
     }
-    // A second unreadable store, in the same second, is kept beside the first.
+}
+
+// A second unreadable store, in the same second, is kept beside the first.
+TEST_F(PlantedStore, TwoStoresKeptAsideInOneSecondAreBothKept) {
+    QDir().mkpath(folder());
     put(ini(), QByteArray(2 << 20, 'y'));
     save_one();
     put(ini(), QByteArray(2 << 20, 'z'));

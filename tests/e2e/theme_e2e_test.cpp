@@ -133,6 +133,37 @@ struct Themed : AccessibleDesktop, ::testing::WithParamInterface<ThemeRow> {
                              << where.x() << "," << where.y() << " " << where.width() << "×" << where.height() << ")";
     }
 
+    // A game to its end with a store that can't be written, its folder now a
+    // file: the end message, the name prompt, the failed-save box, the ranking.
+    void end_with_a_failed_save(const std::string &main, const std::string &config) {
+        ASSERT_EQ(std::rename((config + "/nifo").c_str(), (config + "/nifo.kept").c_str()), 0);
+        std::ofstream(config + "/nifo") << "not a folder\n";
+        const std::string message = play_to_the_end(main);
+        ASSERT_FALSE(message.empty()) << "the game did not reach its end";
+        ASSERT_TRUE(wait_focus(message));
+        check_texts("Nifo", {"Fin del Juego", "Aceptar"});
+        keys(message, "Return");
+        const auto prompt = windows("Nombre");
+        ASSERT_EQ(prompt.size(), 1u);
+        ASSERT_TRUE(wait_focus(prompt[0]));
+        on_display("xdotool type --delay 40 Ana");
+        check_texts("Nombre", {"Escribime tu nombre", "Ana", "Aceptar", "Cancelar"});
+        keys(prompt[0], "Return");
+        ASSERT_TRUE(wait_until([&] {
+            std::string focus = on_display("xdotool getwindowfocus -f");
+            if (!focus.empty()) focus.pop_back();
+            return focus != main && focus != prompt[0] && title(focus) == "Nifo\n";
+        })) << "no failed-save box";
+        check_texts("Nifo", {"No se pudo guardar el ranking", "Aceptar"});
+        on_display("xdotool key Return");
+        const auto ranking = windows("Ranking");
+        ASSERT_EQ(ranking.size(), 1u);
+        ASSERT_TRUE(wait_focus(ranking[0]));
+        check_texts("Ranking", {"Ana", "Primera"});
+        keys(ranking[0], "Return");
+        ASSERT_TRUE(wait_windows("Ranking", 0));
+    }
+
     // The whole tour: the main window, the ranking, a game to its end with a
     // store that can't be written (the end message, the name prompt, the
     // failed-save box, the ranking again) and the about window.
@@ -170,33 +201,7 @@ struct Themed : AccessibleDesktop, ::testing::WithParamInterface<ThemeRow> {
         keys(ranking[0], "Return");
         ASSERT_TRUE(wait_windows("Ranking", 0));
 
-        // The store's folder becomes a file: the result can't be kept.
-        ASSERT_EQ(std::rename((config + "/nifo").c_str(), (config + "/nifo.kept").c_str()), 0);
-        std::ofstream(config + "/nifo") << "not a folder\n";
-        const std::string message = play_to_the_end(main);
-        ASSERT_FALSE(message.empty()) << "the game did not reach its end";
-        ASSERT_TRUE(wait_focus(message));
-        check_texts("Nifo", {"Fin del Juego", "Aceptar"});
-        keys(message, "Return");
-        const auto prompt = windows("Nombre");
-        ASSERT_EQ(prompt.size(), 1u);
-        ASSERT_TRUE(wait_focus(prompt[0]));
-        on_display("xdotool type --delay 40 Ana");
-        check_texts("Nombre", {"Escribime tu nombre", "Ana", "Aceptar", "Cancelar"});
-        keys(prompt[0], "Return");
-        ASSERT_TRUE(wait_until([&] {
-            std::string focus = on_display("xdotool getwindowfocus -f");
-            if (!focus.empty()) focus.pop_back();
-            return focus != main && focus != prompt[0] && title(focus) == "Nifo\n";
-        })) << "no failed-save box";
-        check_texts("Nifo", {"No se pudo guardar el ranking", "Aceptar"});
-        on_display("xdotool key Return");
-        ranking = windows("Ranking");
-        ASSERT_EQ(ranking.size(), 1u);
-        ASSERT_TRUE(wait_focus(ranking[0]));
-        check_texts("Ranking", {"Ana", "Primera"});
-        keys(ranking[0], "Return");
-        ASSERT_TRUE(wait_windows("Ranking", 0));
+        ASSERT_NO_FATAL_FAILURE(end_with_a_failed_save(main, config));
 
         const auto about = open_from_menu(main, "Right Return", "Acerca de Nifo");
         ASSERT_EQ(about.size(), 1u);

@@ -28,6 +28,7 @@ struct Toplevels {
     };
     std::vector<Window> all;
     bool maximise_asked = false;
+    int size_limit_requests = 0, commits = 0;
     std::string protocol_errors;
 
     explicit Toplevels(const std::string &log) {
@@ -36,6 +37,7 @@ struct Toplevels {
             R"(-> xdg_(?:surface@\d+\.get_toplevel\(new id xdg_toplevel@(\d+)\)|toplevel@(\d+)\.(\w+)\((.*)\)))");
         for (const QString &text : QString::fromStdString(log).split('\n')) {
             if (text.contains("error(")) protocol_errors += text.toStdString() + "\n";
+            if (text.contains(".commit()")) ++commits;
             static const QRegularExpression configure(R"(^\[ *[\d.]+\] xdg_toplevel@(\d+)\.configure\((\d+), (\d+),)");
             if (const auto c = configure.match(text); c.hasMatch() && live.count(c.captured(1).toInt())) {
                 QSize &largest = all[live[c.captured(1).toInt()]].largest_offered;
@@ -59,7 +61,10 @@ struct Toplevels {
                 w.parent = args == "nil" || !live.count(id) ? 0 : live[id] + 1;
             }
             if (request == "set_min_size") w.min_size = QSize(numbers[0].toInt(), numbers[1].toInt());
-            if (request == "set_max_size") w.max_size = QSize(numbers[0].toInt(), numbers[1].toInt());
+            if (request == "set_max_size") {
+                w.max_size = QSize(numbers[0].toInt(), numbers[1].toInt());
+                ++size_limit_requests;
+            }
             if (request == "set_maximized" || request == "set_fullscreen") maximise_asked = true;
             if (request.startsWith("unset_")) w.states_left.push_back(request.toStdString());
             if (request == "destroy") live.erase(m.captured(2).toInt());
@@ -159,6 +164,56 @@ struct Wayland : AccessibleDesktop {
         const size_t at = names.find(tag);
         return at == std::string::npos ? names : names.substr(at + tag.size(), names.find('\n', at) - at - tag.size());
     }
+
+    // F10 held for 1.5 s, with the server's auto-repeat on, acts once more,
+    // at its release.
+    void held_key_acts_at_release() {
+        on_display("xset r on");
+        on_display("xset r rate 250 30");
+        auto pauses = [&] {
+            const std::string log = read_file(path("nifo.log"));
+            size_t n = 0;
+            for (size_t at = 0; (at = log.find("set_title(\"Nifo (En pausa)\")", at)) != std::string::npos; ++at) ++n;
+            return n;
+        };
+        const size_t before = pauses();
+        on_display("xdotool keydown F10 sleep 1.5 keyup F10");
+        EXPECT_TRUE(wait_until([&] { return probe("windows").find("Nifo\n") == 0; })) << probe("windows");
+        EXPECT_EQ(pauses(), before) << "the held key acted before its release";
+    }
+
+    // What would change the window's size: a double click on the title bar,
+    // where other frames maximise; the compositor's own keys to maximise and
+    // to fill the screen (the modifier with Shift and M, or F); and its own
+    // resize, the modifier with a right-button drag outwards.
+    void nothing_changes_the_size() {
+        const QPoint bar = title_bar(at);
+        ASSERT_FALSE(bar.isNull());
+        const int bar_above_strip = at.top() - bar.y();
+        auto same_size = [&] {
+            const QRect now = strip();
+            return now.size() == at.size() && now.top() - title_bar(now).y() == bar_above_strip;
+        };
+        click(bar, 2);
+        const char *compositor_keys[][2] = {{"m", "unset_maximized"}, {"f", "unset_fullscreen"}};
+        for (const auto &[k, left] : compositor_keys) {
+            SCOPED_TRACE(k);
+            // Each key on its own, so that the compositor has seen the modifiers.
+            on_display(std::string("xdotool keydown super sleep 0.2 keydown shift sleep 0.2 key ") + k +
+              " sleep 0.1 keyup shift keyup super");
+            EXPECT_TRUE(wait_until([&] {
+                const auto all = toplevels().all;
+                return !all.empty() && std::count(all[0].states_left.begin(), all[0].states_left.end(), left) == 1;
+            })) << "the window did not ask to leave the state";
+            EXPECT_TRUE(wait_until(same_size)) << "the window kept another size";
+        }
+        const QRect before_drag = strip();
+        point_at(before_drag.bottomRight() - QPoint(20, 60));
+        on_display("xdotool keydown super sleep 0.2 mousedown 3 sleep 0.1 mousemove_relative 60 40 sleep 0.1 "
+          "mousemove_relative 60 40 sleep 0.2 mouseup 3 sleep 0.1 keyup super");
+        std::this_thread::sleep_for(300ms);  // a resize would have shown by now
+        EXPECT_TRUE(wait_until(same_size)) << "the window kept another size";
+    }
 };
 
 TEST_F(Wayland, PlaysByKeysAndClicksAndNoMaximiseOrResizeRequestChangesIt) {
@@ -170,51 +225,8 @@ TEST_F(Wayland, PlaysByKeysAndClicksAndNoMaximiseOrResizeRequestChangesIt) {
     key("F10");
     EXPECT_TRUE(wait_until([&] { return probe("windows").find("Nifo (En pausa)") != std::string::npos; }))
         << probe("windows");
-    // Held for 1.5 s, with the server's auto-repeat on, it acts once more,
-    // at its release.
-    on_display("xset r on");
-    on_display("xset r rate 250 30");
-    auto pauses = [&] {
-        const std::string log = read_file(path("nifo.log"));
-        size_t n = 0;
-        for (size_t at = 0; (at = log.find("set_title(\"Nifo (En pausa)\")", at)) != std::string::npos; ++at) ++n;
-        return n;
-    };
-    const size_t before = pauses();
-    on_display("xdotool keydown F10 sleep 1.5 keyup F10");
-    EXPECT_TRUE(wait_until([&] { return probe("windows").find("Nifo\n") == 0; })) << probe("windows");
-    EXPECT_EQ(pauses(), before) << "the held key acted before its release";
-
-    // What would change the window's size: a double click on the title bar,
-    // where other frames maximise; the compositor's own keys to maximise and
-    // to fill the screen (the modifier with Shift and M, or F); and its own
-    // resize, the modifier with a right-button drag outwards.
-    const QPoint bar = title_bar(at);
-    ASSERT_FALSE(bar.isNull());
-    const int bar_above_strip = at.top() - bar.y();
-    auto same_size = [&] {
-        const QRect now = strip();
-        return now.size() == at.size() && now.top() - title_bar(now).y() == bar_above_strip;
-    };
-    click(bar, 2);
-    const char *compositor_keys[][2] = {{"m", "unset_maximized"}, {"f", "unset_fullscreen"}};
-    for (const auto &[k, left] : compositor_keys) {
-        SCOPED_TRACE(k);
-        // Each key on its own, so that the compositor has seen the modifiers.
-        on_display(std::string("xdotool keydown super sleep 0.2 keydown shift sleep 0.2 key ") + k +
-          " sleep 0.1 keyup shift keyup super");
-        EXPECT_TRUE(wait_until([&] {
-            const auto all = toplevels().all;
-            return !all.empty() && std::count(all[0].states_left.begin(), all[0].states_left.end(), left) == 1;
-        })) << "the window did not ask to leave the state";
-        EXPECT_TRUE(wait_until(same_size)) << "the window kept another size";
-    }
-    const QRect before_drag = strip();
-    point_at(before_drag.bottomRight() - QPoint(20, 60));
-    on_display("xdotool keydown super sleep 0.2 mousedown 3 sleep 0.1 mousemove_relative 60 40 sleep 0.1 "
-      "mousemove_relative 60 40 sleep 0.2 mouseup 3 sleep 0.1 keyup super");
-    std::this_thread::sleep_for(300ms);  // a resize would have shown by now
-    EXPECT_TRUE(wait_until(same_size)) << "the window kept another size";
+    held_key_acts_at_release();
+    ASSERT_NO_FATAL_FAILURE(nothing_changes_the_size());
 
     ASSERT_TRUE(game.running());
     key("F10");  // and it still plays
@@ -227,6 +239,8 @@ TEST_F(Wayland, PlaysByKeysAndClicksAndNoMaximiseOrResizeRequestChangesIt) {
     EXPECT_FALSE(t.all[0].min_size.isEmpty());
     EXPECT_EQ(t.all[0].min_size, t.all[0].max_size) << "the compositor is told the window is fixed";
     EXPECT_EQ(t.all[0].largest_offered, QSize(1000, 740)) << "the compositor never offered the screen";
+    std::cout << "[ figures ] " << t.size_limit_requests << " size-limit requests and " << t.commits
+              << " commits in the whole run" << std::endl;
 }
 
 // Every dialog names the main window as its parent, so the compositor keeps
