@@ -2,13 +2,12 @@
 #include "game/game.h"
 
 #include "runtime/text.h"
+#include "runtime/translate.h"
 
 namespace game {
 
 namespace {
 constexpr std::string_view kCaption = "Nifo";
-constexpr std::string_view kPausedCaption = "Nifo (En pausa)";
-constexpr std::string_view kKeyHints = "F10-Pausa    F2-Nuevo Juego";
 constexpr std::int16_t kPairValue = 50;
 }  // namespace
 
@@ -104,9 +103,9 @@ void Game::fin() {
     en_curso_ = false;
     Timer2_.set_enabled(false);
     Timer1_.set_enabled(false);
-    screen_.message_box("Fin del Juego puntaje total: " + rt::number_text(puntos_));
+    screen_.message_box(rt::translate("game::Game", "Fin del Juego puntaje total: ") + rt::number_text(puntos_));
     if (puntos_ > screen_.fifth_score()) {
-        const std::string nombre = screen_.input_box("Escribime tu nombre", "Nombre");
+        const std::string nombre = screen_.input_box(rt::translate("game::Game", "Escribime tu nombre"), rt::translate("game::Game", "Nombre"));
         screen_.update_ranking(puntos_, nombre);
         screen_.show_ranking_modal();
     }
@@ -132,7 +131,7 @@ void Game::pausa() {
         transcurrido_ = clock_.now() - inicio_;
         if (Timer1_) Timer1_Timer();
         habilitado_ = false;
-        screen_.set_window_caption(kPausedCaption);
+        screen_.set_window_caption(rt::translate("game::Game", "Nifo (En pausa)"));
     } else {
         inicio_ = clock_.now() - transcurrido_;
         habilitado_ = true;
@@ -168,7 +167,7 @@ void Game::nuevo_juego() {
     es_primera_ = true;
     inicio_ = clock_.now();
     screen_.clear_status();
-    screen_.print_status(kKeyHints);
+    screen_.print_status(rt::translate("game::Game", "F10-Pausa    F2-Nuevo Juego"));
     puntos_ = 0;
     screen_.set_score_caption("0");
     pares_ = 0;

@@ -29,7 +29,7 @@ RankingPictures render_ranking_pictures(qreal dpr) {
 frmrank::frmrank(Ranking &rules, const RankingPictures *pictures, QWidget *parent) : QDialog(parent), rules_(rules) {
     setPalette(widgets::game_palette());
     setFont(widgets::game_font());
-    setWindowTitle(QStringLiteral("Ranking"));
+    setWindowTitle(tr("Ranking"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(303, 268);
@@ -38,9 +38,9 @@ frmrank::frmrank(Ranking &rules, const RankingPictures *pictures, QWidget *paren
     setWindowIcon(widgets::icon_of(pictures->icon));
 
     const QFont header = font_of("MS Sans Serif", 12, true);
-    make_label(this, QStringLiteral("Nombre"), twips_rect(960, 240, 1575, 255), header)->setAlignment(Qt::AlignCenter);
+    make_label(this, tr("Nombre"), twips_rect(960, 240, 1575, 255), header)->setAlignment(Qt::AlignCenter);
     // Taller than "Nombre", so it sits at the top rather than in the middle.
-    make_label(this, QStringLiteral("Puntaje"), twips_rect(2880, 240, 1455, 375), header)
+    make_label(this, tr("Puntaje"), twips_rect(2880, 240, 1455, 375), header)
         ->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     auto *trophy = new QLabel(this);
@@ -66,7 +66,7 @@ frmrank::frmrank(Ranking &rules, const RankingPictures *pictures, QWidget *paren
         widgets::set_colour(first, QPalette::Window, widgets::kYellow);
     }
 
-    command1_ = new QPushButton(QStringLiteral("Aceptar"), this);
+    command1_ = new QPushButton(tr("Aceptar"), this);
     command1_->setGeometry(twips_rect(1800, 3360, 1215, 495));
     command1_->setDefault(true);
     connect(command1_, &QPushButton::clicked, this, [this] { rt::guarded([this] { Command1_Click(); }); });
@@ -94,8 +94,8 @@ QString frmrank::spoken_rows() const {
     QStringList rows;
     for (int i = 0; i <= 4; ++i)
         if (!rules_.nombre(i).isEmpty() || rules_.puntaje(i) != QStringLiteral("0"))
-            rows.append(QStringLiteral("%1: %2, %3 puntos").arg(i + 1).arg(rules_.nombre(i), rules_.puntaje(i)));
-    return rows.isEmpty() ? QStringLiteral("Todavía no hay resultados") : rows.join(QStringLiteral("; "));
+            rows.append(tr("%1: %2, %3 puntos").arg(i + 1).arg(rules_.nombre(i), rules_.puntaje(i)));
+    return rows.isEmpty() ? tr("Todavía no hay resultados") : rows.join(QStringLiteral("; "));
 }
 
 void frmrank::Command1_Click() { hide(); }

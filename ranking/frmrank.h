@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -21,6 +22,8 @@ RankingPictures render_ranking_pictures(qreal dpr);
 // The ranking window: loaded once at start-up, which reads the store; then
 // only shown modally and hidden. It shows what the rules keep.
 class frmrank : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(frmrank)
+
 public:
     // The pictures may come ready-made; otherwise the window draws its own.
     explicit frmrank(Ranking &rules, const RankingPictures *pictures = nullptr, QWidget *parent = nullptr);

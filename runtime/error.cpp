@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/translate.h"
+
 namespace rt {
 
-void raise_overflow() { throw RuntimeError(kOverflow, "Desbordamiento"); }
+void raise_overflow() { throw RuntimeError(kOverflow, translate("rt::RuntimeError", "Desbordamiento")); }
 
 void raise_subscript_out_of_range() {
-    throw RuntimeError(kSubscriptOutOfRange, "El subíndice está fuera del intervalo");
+    throw RuntimeError(kSubscriptOutOfRange, translate("rt::RuntimeError", "El subíndice está fuera del intervalo"));
 }
-
 
 namespace {
 

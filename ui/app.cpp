@@ -10,9 +10,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/translate.h"
 #include "widgets/titlebar.h"
 
 namespace ui {
+
+std::unique_ptr<QMessageBox> error_box(const rt::RuntimeError &error) {
+    const QString text = QCoreApplication::translate("ui::App", "Error %1 en tiempo de ejecución:\n\n%2")
+                             .arg(error.number())
+                             .arg(QString::fromStdString(error.description()));
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Nifo"), text, QMessageBox::Ok);
+    box->button(QMessageBox::Ok)->setText(QCoreApplication::translate("ui::App", "Aceptar"));
+    widgets::frame_window(box.get());
+    return box;
+}
 
 void report_and_end(const rt::RuntimeError &error) {
     // Whatever the message box's own event loop delivers must not report a
@@ -23,26 +34,56 @@ void report_and_end(const rt::RuntimeError &error) {
         std::_Exit(1);
     }
     reporting = true;
-    const QString text = QStringLiteral("Error %1 en tiempo de ejecución:\n\n%2")
-                             .arg(error.number())
-                             .arg(QString::fromStdString(error.description()));
-    std::fprintf(stderr, "nifo: %s\n", text.toLocal8Bit().constData());
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Nifo"), text, QMessageBox::Ok);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
-    widgets::frame_window(&box);
-    box.exec();
+    const std::unique_ptr<QMessageBox> box = error_box(error);
+    std::fprintf(stderr, "nifo: %s\n", box->text().toLocal8Bit().constData());
+    box->exec();
     std::fflush(nullptr);
     std::_Exit(1);
 }
 
 void install_error_report() { rt::set_error_report(report_and_end); }
 
-void install_translations() {
-    static QTranslator qt_texts;  // lives as long as the program
-    // The file is mapped, not parsed: this costs the start next to nothing.
-    if (qt_texts.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+namespace {
+
+Language language_of(const QByteArray &entry) {
+    return entry.startsWith("en") ? Language::English : Language::Spanish;
+}
+
+}  // namespace
+
+Language desktop_language(const QByteArray &language, const QByteArray &lc_all, const QByteArray &lc_messages,
+                          const QByteArray &lang) {
+    const QByteArray locale = !lc_all.isEmpty() ? lc_all : !lc_messages.isEmpty() ? lc_messages : lang;
+    if (locale.isEmpty() || locale == "C" || locale.startsWith("C.") || locale == "POSIX") return Language::Spanish;
+    if (!language.isEmpty()) {
+        // The first entry the game has a translation for, or its own Spanish
+        // is among them; none of them: the texts as written.
+        for (const QByteArray &entry : language.split(':'))
+            if (entry.startsWith("en") || entry.startsWith("es")) return language_of(entry);
+        return Language::Spanish;
+    }
+    return language_of(locale);
+}
+
+void use_language(Language language) {
+    // Both live as long as the program; the files are mapped, not parsed.
+    static QTranslator own_texts, qt_texts;
+    QCoreApplication::removeTranslator(&own_texts);
+    QCoreApplication::removeTranslator(&qt_texts);
+    if (language == Language::English) {
+        if (own_texts.load(QStringLiteral(":/i18n/nifo_en.qm"))) QCoreApplication::installTranslator(&own_texts);
+        // Qt's own texts are English as they stand.
+    } else if (qt_texts.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(&qt_texts);
+    }
+    rt::set_translator([](const char *context, const char *source) {
+        return QCoreApplication::translate(context, source).toStdString();
+    });
+}
+
+void install_translations() {
+    use_language(desktop_language(qgetenv("LANGUAGE"), qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG")));
 }
 
 }  // namespace ui

@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
+#include <QMessageBox>
+#include <memory>
+
 #include "runtime/error.h"
 
 namespace ui {
+
+// The message box that tells of a run-time error, captioned "Nifo".
+std::unique_ptr<QMessageBox> error_box(const rt::RuntimeError &error);
 
 // Shows a run-time error in a message box captioned "Nifo", writes it to
 // stderr and ends the program with status 1.
@@ -13,9 +20,24 @@ namespace ui {
 // error. Needs the application object.
 void install_error_report();
 
-// Qt's own texts (standard buttons, the text field's menu) in Spanish, from
-// Qt's translations; the game's texts are Spanish already. Needs the
-// application object.
+// The languages the game speaks: its own Spanish, in which every text is
+// written, and English.
+enum class Language { Spanish, English };
+
+// The language for the desktop's settings, as every desktop program reads
+// them: LANGUAGE (a list, first choice first) and then the locale of
+// messages, the first set of LC_ALL, LC_MESSAGES and LANG. As gettext does,
+// LANGUAGE counts only where that locale is not C or POSIX. English for en*,
+// Spanish for es*, C, POSIX, no locale at all, or a language the game has no
+// translation for.
+Language desktop_language(const QByteArray &language, const QByteArray &lc_all, const QByteArray &lc_messages,
+                          const QByteArray &lang);
+
+// Every text of the game, and Qt's own (standard buttons, the text field's
+// menu), in that language; the game's own Spanish needs no translation of
+// its texts, Qt's come from Qt's translations. Needs the application object.
+void use_language(Language language);
+// The same, for the desktop's language.
 void install_translations();
 
 }  // namespace ui

@@ -97,19 +97,19 @@ Form1::Form1(Form1Parts parts)
 Form1::~Form1() = default;
 
 void Form1::add_menus() {
-    QMenu *juego = menuBar()->addMenu(QStringLiteral("&Juego"));
-    add_command(juego, QStringLiteral("Nuevo Juego (F2)"), &Form1::nuevo_Click);
-    add_command(juego, QStringLiteral("Ranking ..."), &Form1::rank_Click);
+    QMenu *juego = menuBar()->addMenu(tr("&Juego"));
+    add_command(juego, tr("Nuevo Juego (F2)"), &Form1::nuevo_Click);
+    add_command(juego, tr("Ranking ..."), &Form1::rank_Click);
     juego->addSeparator();
-    add_command(juego, QStringLiteral("Salir"), &Form1::salir_Click);
-    QMenu *ayuda = menuBar()->addMenu(QStringLiteral("Ayuda"));
-    add_command(ayuda, QStringLiteral("Acerca de.."), &Form1::acerca_Click);
+    add_command(juego, tr("Salir"), &Form1::salir_Click);
+    QMenu *ayuda = menuBar()->addMenu(tr("Ayuda"));
+    add_command(ayuda, tr("Acerca de.."), &Form1::acerca_Click);
 }
 
 // What the board's surface shows besides the cells, as the window was drawn:
 // the captions, the clock, the link, the status strip and the pause sign.
 void Form1::add_labels() {
-    make_label(surface_, QStringLiteral("Puntos:"), twips_rect(240, 0, 1095, 255), font_of("Arial Black", 11.25, true),
+    make_label(surface_, tr("Puntos:"), twips_rect(240, 0, 1095, 255), font_of("Arial Black", 11.25, true),
                &kBlue);
     lblpuntos_ = make_label(surface_, QStringLiteral("0"), twips_rect(1560, 0, 1455, 375),
                             font_of("MS Sans Serif", 13.5, true), nullptr);
@@ -135,7 +135,7 @@ void Form1::add_labels() {
     mensaje_ = new StatusStrip(surface_);
     mensaje_->setGeometry(0, px(7050), 649, px(360));
 
-    lblpausa_ = make_label(surface_, QStringLiteral("PAUSA"), twips_rect(2400, 2520, 3795, 1350),
+    lblpausa_ = make_label(surface_, tr("PAUSA"), twips_rect(2400, 2520, 3795, 1350),
                            font_of("Arial Black", 48, true), &kRed);
     lblpausa_->setAlignment(Qt::AlignCenter);
     lblpausa_->hide();
@@ -148,7 +148,7 @@ void Form1::Form_Load() {
     image1_->set_picture(&form2_->back());
     for (int i = 0; i < game::kCells; ++i) {
         img_[i]->set_picture(image1_->picture());
-        name_cell(i, QStringLiteral("tapada"));
+        name_cell(i, tr("tapada"));
     }
 
     label2_->adjustSize();
@@ -160,7 +160,7 @@ void Form1::Form_Load() {
     winId();
     pause_outer_width_ = frameGeometry().width();
 
-    mensaje_->print(QStringLiteral("Pulse F2 para iniciar un nuevo juego"));
+    mensaje_->print(tr("Pulse F2 para iniciar un nuevo juego"));
 
     rules_.load();
     idle_pictures_ = new QTimer(this);
@@ -230,7 +230,7 @@ void Form1::keyPressEvent(QKeyEvent *e) {
             // As a click on the framed cell would, on the press (a held key's
             // repeats never come here: see HeldKeyFilter).
             if (frame_shown()) {
-                if (game_.pausado()) return say(QStringLiteral("En pausa: F10 sigue el juego"));
+                if (game_.pausado()) return say(tr("En pausa: F10 sigue el juego"));
                 const auto index = static_cast<std::int16_t>(frame_cell_);
                 rt::guarded([&] { game_.img_Click(index); });
             }
@@ -263,7 +263,7 @@ void Form1::hide_frame() {
 
 void Form1::name_cell(int i, const QString &state) {
     const QPoint at = cell_place(i);
-    const QString name = QStringLiteral("Fila %1, columna %2: %3").arg(at.y() + 1).arg(at.x() + 1).arg(state);
+    const QString name = tr("Fila %1, columna %2: %3").arg(at.y() + 1).arg(at.x() + 1).arg(state);
     if (img_[i]->accessibleName() != name) img_[i]->setAccessibleName(name);
 }
 
@@ -282,7 +282,7 @@ void Form1::deal() {
     dealing_ = true;
     game_.nuevo_juego();
     dealing_ = false;
-    say(QStringLiteral("Nuevo juego"));
+    say(tr("Nuevo juego"));
 }
 
 void Form1::focusInEvent(QFocusEvent *e) {
@@ -291,8 +291,8 @@ void Form1::focusInEvent(QFocusEvent *e) {
     helped_ = true;
     // Once, the first time the window has the focus: how to play without a mouse.
     say(
-        QStringLiteral("Para jugar: las flechas eligen una casilla, Espacio o Intro la dan vuelta, F2 reparte un "
-                       "juego nuevo y F10 pausa."));
+        tr("Para jugar: las flechas eligen una casilla, Espacio o Intro la dan vuelta, F2 reparte un juego nuevo y "
+           "F10 pausa."));
 }
 
 void Form1::say(const QString &text) {
@@ -316,20 +316,21 @@ void Form1::closeEvent(QCloseEvent *e) {
 
 void Form1::show_back(std::int16_t cell) {
     img_[cell]->set_picture(image1_->picture());
-    name_cell(cell, QStringLiteral("tapada"));
-    if (!dealing_ && cell == frame_cell_) say(QStringLiteral("tapada"));
+    name_cell(cell, tr("tapada"));
+    if (!dealing_ && cell == frame_cell_) say(tr("tapada"));
 }
 
 void Form1::show_face(std::int16_t cell, std::int16_t pair) {
     img_[cell]->set_picture(&form2_->icono(pair));
     // The pair is found when its other cell is already face up: the first
     // card of this turn, since a found pair's cells can't be turned again.
-    const QString face = QString::fromUtf8(kFaceNames[static_cast<std::size_t>(pair)]);  // pair checked above
+    const QString face = face_name(pair);
     for (std::int16_t other = 0; other < game::kCells; ++other)
         if (other != cell && game_.valor()[other] == pair && !game_.tapada()[other]) {
-            name_cell(other, face + QStringLiteral(", par encontrado"));
-            say(face + QStringLiteral(", par encontrado"));
-            return name_cell(cell, face + QStringLiteral(", par encontrado"));
+            const QString found = tr("%1, par encontrado").arg(face);
+            name_cell(other, found);
+            say(found);
+            return name_cell(cell, found);
         }
     name_cell(cell, face);
     say(face);
@@ -337,7 +338,7 @@ void Form1::show_face(std::int16_t cell, std::int16_t pair) {
 
 void Form1::set_score_caption(std::string_view text) {
     lblpuntos_->setText(text_of(text));
-    if (!dealing_) say(text_of(text) + QStringLiteral(" puntos"));
+    if (!dealing_) say(tr("%1 puntos").arg(text_of(text)));
 }
 
 void Form1::set_clock_caption(std::string_view text) {
@@ -359,7 +360,7 @@ void Form1::set_pause_label_visible(bool visible) {
 void Form1::set_window_caption(std::string_view text) {
     const QString caption = text_of(text);
     if (!dealing_ && caption != windowTitle())
-        say(game_.pausado() ? QStringLiteral("En pausa") : QStringLiteral("El juego sigue"));
+        say(game_.pausado() ? tr("En pausa") : tr("El juego sigue"));
     setWindowTitle(caption);
 }
 
@@ -374,7 +375,7 @@ void Form1::play_pair_cue() { parts_.cues.play_pair_cue(); }
 void Form1::message_box(std::string_view text) {
     speak_now();
     QMessageBox box(QMessageBox::Information, QStringLiteral("Nifo"), text_of(text), QMessageBox::Ok, this);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+    box.button(QMessageBox::Ok)->setText(tr("Aceptar"));
     box.setWindowModality(Qt::ApplicationModal);
     frame_window(&box);
     box.exec();
@@ -385,8 +386,8 @@ std::string Form1::input_box(std::string_view prompt, std::string_view title) {
     dialog.setWindowTitle(text_of(title));
     dialog.setLabelText(text_of(prompt));
     dialog.setTextValue(QString());
-    dialog.setOkButtonText(QStringLiteral("Aceptar"));
-    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+    dialog.setOkButtonText(tr("Aceptar"));
+    dialog.setCancelButtonText(tr("Cancelar"));
     dialog.setWindowModality(Qt::ApplicationModal);
     frame_window(&dialog);
     // The size it would take when shown, and no other: its layout, made by
@@ -405,12 +406,12 @@ void Form1::update_ranking(std::int16_t actual, const std::string &nombre2) {
     if (rules_.save_problem().isEmpty()) return;
     // Said at once, before the ranking shows the row as if it were kept.
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Nifo"),
-                    QStringLiteral("No se pudo guardar el ranking: %1.\n\nEl resultado se ve en el ranking mientras el "
-                                   "juego siga abierto, y se volverá a guardar con el próximo resultado que entre en "
-                                   "él. Si cierras el juego antes, se perderá.")
+                    tr("No se pudo guardar el ranking: %1.\n\nEl resultado se ve en el ranking mientras el juego siga "
+                       "abierto, y se volverá a guardar con el próximo resultado que entre en él. Si cierras el juego "
+                       "antes, se perderá.")
                         .arg(rules_.save_problem()),
                     QMessageBox::Ok, this);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+    box.button(QMessageBox::Ok)->setText(tr("Aceptar"));
     box.setWindowModality(Qt::ApplicationModal);
     frame_window(&box);
     box.exec();

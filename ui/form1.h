@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
@@ -39,6 +40,8 @@ struct Form1Parts {
 // The main window: the board, the labels, the status strip, the menus. It
 // owns the game and carries out what the game does to the screen.
 class Form1 : public QMainWindow, public game::Screen {
+    Q_DECLARE_TR_FUNCTIONS(Form1)
+
 public:
     explicit Form1(Form1Parts parts);
     ~Form1() override;

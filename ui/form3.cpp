@@ -18,7 +18,7 @@ QCursor hand_cursor() { return QCursor(render_picture(QStringLiteral(":/hand.svg
 Form3::Form3(LinkOpener &opener, const QIcon &main_icon, QWidget *parent) : QDialog(parent) {
     setPalette(game_palette());
     setFont(game_font());
-    setWindowTitle(QStringLiteral("Acerca de Nifo"));
+    setWindowTitle(tr("Acerca de Nifo"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(312, 103);
@@ -27,7 +27,7 @@ Form3::Form3(LinkOpener &opener, const QIcon &main_icon, QWidget *parent) : QDia
 
     label1_ = new QLabel(this);
     label1_->setTextFormat(Qt::PlainText);
-    label1_->setText(QStringLiteral("Nifo 1.0\npor el equipo de Nifo"));
+    label1_->setText(tr("Nifo 1.0\npor el equipo de Nifo"));
     label1_->setGeometry(twips_rect(120, 120, 4455, 855));
     label1_->setFont(font_of("Impact", 15.75, true));
     label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

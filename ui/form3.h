@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QIcon>
 
@@ -10,6 +11,8 @@ namespace ui {
 
 // The about window: made afresh at each opening, shown modally.
 class Form3 : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(Form3)
+
 public:
     Form3(widgets::LinkOpener &opener, const QIcon &main_icon, QWidget *parent = nullptr);
     widgets::LinkLabel &Label2() { return *label2_; }

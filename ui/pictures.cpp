@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/pictures.h"
 
+#include <QCoreApplication>
+
+#include "runtime/error.h"
 #include "widgets/pictures.h"
 
 namespace ui {
 
 using widgets::render_picture;
+
+QString face_name(long long n) {
+    if (n < 0 || n >= static_cast<long long>(kFaceNames.size())) rt::raise_subscript_out_of_range();
+    return QCoreApplication::translate("ui::Faces", kFaceNames[static_cast<std::size_t>(n)]);
+}
 
 Form2::Form2(qreal dpr) : dpr_(dpr), back_(render_picture(QStringLiteral(":/back.svg"), kCellSize, dpr)) {}
 

@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QString>
 #include <array>
 
 #include "runtime/int16.h"
@@ -12,8 +13,19 @@ namespace ui {
 // The faces' names, by pair number, for those who hear the board rather than
 // see it: face00.svg is the sun, face01.svg the heart, and so on.
 inline constexpr std::array<const char *, 20> kFaceNames = {
-    "sol",          "corazón", "árbol", "estrella", "cara que ríe", "manzana", "casa", "pez",    "paraguas", "llave",
-    "luna dormida", "rayo",    "dado",  "notas",    "flor",         "gato",    "seta", "cohete", "cerezas",  "rana"};
+    QT_TRANSLATE_NOOP("ui::Faces", "sol"),          QT_TRANSLATE_NOOP("ui::Faces", "corazón"),
+    QT_TRANSLATE_NOOP("ui::Faces", "árbol"),        QT_TRANSLATE_NOOP("ui::Faces", "estrella"),
+    QT_TRANSLATE_NOOP("ui::Faces", "cara que ríe"), QT_TRANSLATE_NOOP("ui::Faces", "manzana"),
+    QT_TRANSLATE_NOOP("ui::Faces", "casa"),         QT_TRANSLATE_NOOP("ui::Faces", "pez"),
+    QT_TRANSLATE_NOOP("ui::Faces", "paraguas"),     QT_TRANSLATE_NOOP("ui::Faces", "llave"),
+    QT_TRANSLATE_NOOP("ui::Faces", "luna dormida"), QT_TRANSLATE_NOOP("ui::Faces", "rayo"),
+    QT_TRANSLATE_NOOP("ui::Faces", "dado"),         QT_TRANSLATE_NOOP("ui::Faces", "notas"),
+    QT_TRANSLATE_NOOP("ui::Faces", "flor"),         QT_TRANSLATE_NOOP("ui::Faces", "gato"),
+    QT_TRANSLATE_NOOP("ui::Faces", "seta"),         QT_TRANSLATE_NOOP("ui::Faces", "cohete"),
+    QT_TRANSLATE_NOOP("ui::Faces", "cerezas"),      QT_TRANSLATE_NOOP("ui::Faces", "rana")};
+
+// Face n's name in the player's language (n checked).
+QString face_name(long long n);
 
 // The picture holder: the twenty faces, indexed by pair number, and the card
 // back, each decoded once at the cell's size and kept, so that a reveal only

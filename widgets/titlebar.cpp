@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/titlebar.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
@@ -28,12 +29,14 @@ BarColours colours(bool active) {
 }
 
 class BarButton : public QAbstractButton {
+    Q_DECLARE_TR_FUNCTIONS(TitleBar)
+
 public:
     enum class Kind { Minimise, Close };
     BarButton(Kind kind, QWidget *bar) : QAbstractButton(bar), kind_(kind) {
         setFocusPolicy(Qt::NoFocus);
         setFixedSize(24, 24);
-        const QString name = kind == Kind::Close ? QStringLiteral("Cerrar") : QStringLiteral("Minimizar");
+        const QString name = kind == Kind::Close ? tr("Cerrar") : tr("Minimizar");
         setAccessibleName(name);
         setToolTip(name);
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/qt/settings.h"
 
+#include <QCoreApplication>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -261,17 +262,17 @@ SaveResult &SaveResult::failed(int error) {
     switch (error) {
         case ENOSPC:
         case EDQUOT:
-            why = QStringLiteral("el disco está lleno");
+            why = QCoreApplication::translate("rt::IniSettingsStore", "el disco está lleno");
             break;
         case EROFS:
-            why = QStringLiteral("el disco es de solo lectura");
+            why = QCoreApplication::translate("rt::IniSettingsStore", "el disco es de solo lectura");
             break;
         case EACCES:
         case EPERM:
-            why = QStringLiteral("no hay permiso para escribir en la carpeta");
+            why = QCoreApplication::translate("rt::IniSettingsStore", "no hay permiso para escribir en la carpeta");
             break;
         case EWOULDBLOCK:
-            why = QStringLiteral("otro programa tiene tomada la carpeta");
+            why = QCoreApplication::translate("rt::IniSettingsStore", "otro programa tiene tomada la carpeta");
             break;
         default:
             why = QString::fromLocal8Bit(std::strerror(error));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCoreApplication>
 #include <QMap>
 #include <QStringList>
 
@@ -23,7 +24,9 @@ public:
         ++commits;
         return !failing;
     }
-    QString save_problem() const override { return failing ? QStringLiteral("el disco está lleno") : QString(); }
+    QString save_problem() const override {
+        return failing ? QCoreApplication::translate("rt::IniSettingsStore", "el disco está lleno") : QString();
+    }
     bool failing = false;  // every commit fails, as on a full disk
     QMap<QString, QString> values;
     QStringList reads, writes;

@@ -1,0 +1,304 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="es">
+<context>
+    <name>Form1</name>
+    <message>
+        <source>&amp;Juego</source>
+        <translation>&amp;Game</translation>
+    </message>
+    <message>
+        <source>Nuevo Juego (F2)</source>
+        <translation>New Game (F2)</translation>
+    </message>
+    <message>
+        <source>Ranking ...</source>
+        <translation>High Scores...</translation>
+    </message>
+    <message>
+        <source>Salir</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Ayuda</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Acerca de..</source>
+        <translation>About...</translation>
+    </message>
+    <message>
+        <source>Puntos:</source>
+        <translation>Score:</translation>
+    </message>
+    <message>
+        <source>PAUSA</source>
+        <translation>PAUSED</translation>
+    </message>
+    <message>
+        <source>tapada</source>
+        <translation>face down</translation>
+    </message>
+    <message>
+        <source>Pulse F2 para iniciar un nuevo juego</source>
+        <translation>Press F2 to start a new game</translation>
+    </message>
+    <message>
+        <source>En pausa: F10 sigue el juego</source>
+        <translation>Paused: F10 resumes the game</translation>
+    </message>
+    <message>
+        <source>Fila %1, columna %2: %3</source>
+        <translation>Row %1, column %2: %3</translation>
+    </message>
+    <message>
+        <source>Nuevo juego</source>
+        <translation>New game</translation>
+    </message>
+    <message>
+        <source>Para jugar: las flechas eligen una casilla, Espacio o Intro la dan vuelta, F2 reparte un juego nuevo y F10 pausa.</source>
+        <translation>To play: the arrow keys choose a cell, Space or Enter turns it over, F2 deals a new game and F10 pauses.</translation>
+    </message>
+    <message>
+        <source>%1, par encontrado</source>
+        <translation>%1, pair found</translation>
+    </message>
+    <message>
+        <source>%1 puntos</source>
+        <translation>%1 points</translation>
+    </message>
+    <message>
+        <source>En pausa</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>El juego sigue</source>
+        <translation>Game resumed</translation>
+    </message>
+    <message>
+        <source>Aceptar</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancelar</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>No se pudo guardar el ranking: %1.
+
+El resultado se ve en el ranking mientras el juego siga abierto, y se volverá a guardar con el próximo resultado que entre en él. Si cierras el juego antes, se perderá.</source>
+        <translation>The high scores could not be saved: %1.
+
+Your result shows in the high scores while the game stays open, and it will be saved again with the next result that makes the list. If you close the game before then, it will be lost.</translation>
+    </message>
+</context>
+<context>
+    <name>Form3</name>
+    <message>
+        <source>Acerca de Nifo</source>
+        <translation>About Nifo</translation>
+    </message>
+    <message>
+        <source>Nifo 1.0
+por el equipo de Nifo</source>
+        <translation>Nifo 1.0
+by the Nifo team</translation>
+    </message>
+</context>
+<context>
+    <name>TitleBar</name>
+    <message>
+        <source>Cerrar</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Minimizar</source>
+        <translation>Minimize</translation>
+    </message>
+</context>
+<context>
+    <name>frmrank</name>
+    <message>
+        <source>Ranking</source>
+        <translation>High Scores</translation>
+    </message>
+    <message>
+        <source>Nombre</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Puntaje</source>
+        <translation>Score</translation>
+    </message>
+    <message>
+        <source>Aceptar</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3 puntos</source>
+        <translation>%1: %2, %3 points</translation>
+    </message>
+    <message>
+        <source>Todavía no hay resultados</source>
+        <translation>No results yet</translation>
+    </message>
+</context>
+<context>
+    <name>game::Game</name>
+    <message>
+        <source>Fin del Juego puntaje total: </source>
+        <translation>Game over. Your total score: </translation>
+    </message>
+    <message>
+        <source>Escribime tu nombre</source>
+        <translation>Enter your name</translation>
+    </message>
+    <message>
+        <source>Nombre</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Nifo (En pausa)</source>
+        <translation>Nifo (Paused)</translation>
+    </message>
+    <message>
+        <source>F10-Pausa    F2-Nuevo Juego</source>
+        <translation>F10-Pause    F2-New Game</translation>
+    </message>
+</context>
+<context>
+    <name>ranking::Ranking</name>
+    <message>
+        <source>no se pudo escribir el archivo</source>
+        <translation>the file could not be written</translation>
+    </message>
+</context>
+<context>
+    <name>rt::IniSettingsStore</name>
+    <message>
+        <source>el disco está lleno</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>el disco es de solo lectura</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>no hay permiso para escribir en la carpeta</source>
+        <translation>there is no permission to write in the folder</translation>
+    </message>
+    <message>
+        <source>otro programa tiene tomada la carpeta</source>
+        <translation>another program is holding the folder</translation>
+    </message>
+</context>
+<context>
+    <name>rt::RuntimeError</name>
+    <message>
+        <source>Desbordamiento</source>
+        <translation>Overflow</translation>
+    </message>
+    <message>
+        <source>El subíndice está fuera del intervalo</source>
+        <translation>Subscript out of range</translation>
+    </message>
+</context>
+<context>
+    <name>ui::App</name>
+    <message>
+        <source>Error %1 en tiempo de ejecución:
+
+%2</source>
+        <translation>Run-time error %1:
+
+%2</translation>
+    </message>
+    <message>
+        <source>Aceptar</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ui::Faces</name>
+    <message>
+        <source>sol</source>
+        <translation>sun</translation>
+    </message>
+    <message>
+        <source>corazón</source>
+        <translation>heart</translation>
+    </message>
+    <message>
+        <source>árbol</source>
+        <translation>tree</translation>
+    </message>
+    <message>
+        <source>estrella</source>
+        <translation>star</translation>
+    </message>
+    <message>
+        <source>cara que ríe</source>
+        <translation>laughing face</translation>
+    </message>
+    <message>
+        <source>manzana</source>
+        <translation>apple</translation>
+    </message>
+    <message>
+        <source>casa</source>
+        <translation>house</translation>
+    </message>
+    <message>
+        <source>pez</source>
+        <translation>fish</translation>
+    </message>
+    <message>
+        <source>paraguas</source>
+        <translation>umbrella</translation>
+    </message>
+    <message>
+        <source>llave</source>
+        <translation>key</translation>
+    </message>
+    <message>
+        <source>luna dormida</source>
+        <translation>sleeping moon</translation>
+    </message>
+    <message>
+        <source>rayo</source>
+        <translation>lightning</translation>
+    </message>
+    <message>
+        <source>dado</source>
+        <translation>die</translation>
+    </message>
+    <message>
+        <source>notas</source>
+        <translation>musical notes</translation>
+    </message>
+    <message>
+        <source>flor</source>
+        <translation>flower</translation>
+    </message>
+    <message>
+        <source>gato</source>
+        <translation>cat</translation>
+    </message>
+    <message>
+        <source>seta</source>
+        <translation>mushroom</translation>
+    </message>
+    <message>
+        <source>cohete</source>
+        <translation>rocket</translation>
+    </message>
+    <message>
+        <source>cerezas</source>
+        <translation>cherries</translation>
+    </message>
+    <message>
+        <source>rana</source>
+        <translation>frog</translation>
+    </message>
+</context>
+</TS>
