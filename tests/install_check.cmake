@@ -8,7 +8,8 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 set(expected games/nifo share/nifo/turn.wav share/nifo/Sound005.wav share/applications/nifo.desktop
-    share/metainfo/${APP_ID}.metainfo.xml share/icons/hicolor/scalable/apps/nifo.svg share/man/man6/nifo.6)
+    share/metainfo/${APP_ID}.metainfo.xml share/icons/hicolor/scalable/apps/nifo.svg share/man/man6/nifo.6
+    share/man/es/man6/nifo.6)
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/nifo.png)
 endforeach()

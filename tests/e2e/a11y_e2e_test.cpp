@@ -29,6 +29,38 @@ TEST_F(ScreenReader, TheTreeNamesTheCellsAndTheStatusAndFollowsAKeyboardReveal) 
     EXPECT_EQ(revealed.find("tapada"), std::string::npos) << revealed;
 }
 
+// The desktop's language: English where it is English, the game's own Spanish
+// under a Spanish locale, C, or none.
+TEST_F(ScreenReader, TheGameSpeaksTheDesktopsLanguage) {
+    struct Case {
+        const char *lang;
+        const char *at_start, *in_a_game, *first_cell;
+        const char *paused;  // the caption, as a pattern
+    } cases[] = {
+        {"en_US.UTF-8", "Press F2 to start a new game", "F10-Pause    F2-New Game", "Row 1, column 1: face down",
+         "Nifo \\(Paused\\)"},
+        {"es_ES.UTF-8", "Pulse F2 para iniciar un nuevo juego", "F10-Pausa    F2-Nuevo Juego",
+         "Fila 1, columna 1: tapada", "Nifo \\(En pausa\\)"},
+        {"C", "Pulse F2 para iniciar un nuevo juego", "F10-Pausa    F2-Nuevo Juego", "Fila 1, columna 1: tapada",
+         "Nifo \\(En pausa\\)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lang);
+        env["LANG"] = c.lang;
+        Child game = start_game();
+        const auto ids = windows("Nifo");
+        ASSERT_EQ(ids.size(), 1u);
+        EXPECT_EQ(probe("status"), std::string(c.at_start) + "\n");
+        EXPECT_EQ(probe("cells").substr(0, std::string(c.first_cell).size()), c.first_cell);
+        keys(ids[0], "F2");
+        EXPECT_EQ(probe("status"), std::string(c.in_a_game) + "\n");
+        keys(ids[0], "F10");
+        EXPECT_EQ(windows(c.paused).size(), 1u) << "the paused caption is not " << c.paused;
+        game.stop(SIGTERM);
+        ASSERT_TRUE(wait_windows(c.paused, 0));
+    }
+}
+
 TEST_F(ScreenReader, AWholeGamePlayedWithTheKeyboardAlone) {
     Child game = start_game();
     ASSERT_EQ(windows("Nifo").size(), 1u);

@@ -72,7 +72,8 @@ def fresh_name(node):
     return node.get_name() or ""
 
 
-CELL = re.compile(r"^Fila (\d), columna (\d): (.*)$")
+# A cell's name, in Spanish or in English.
+CELL = re.compile(r"^(?:Fila|Row) (\d), (?:columna|column) (\d): (.*)$")
 
 
 def cells(app):

@@ -53,6 +53,7 @@ struct Package : Sound {
                                                 "/usr/share/icons/hicolor/scalable/apps/nifo.svg",
                                                 "/usr/share/icons/hicolor/48x48/apps/nifo.png",
                                                 "/usr/share/man/man6/nifo.6.gz",
+                                                "/usr/share/man/es/man6/nifo.6.gz",
                                                 "/usr/share/doc/nifo/copyright"};
         for (const auto &f : files) EXPECT_TRUE(QFile::exists(QString::fromStdString(root + f))) << f;
         EXPECT_FALSE(QFile::exists(QString::fromStdString(root + "/usr/games/turn.wav")));
@@ -62,6 +63,22 @@ struct Package : Sound {
         const std::string desktop =
             run("desktop-file-validate '" + root + "/usr/share/applications/nifo.desktop' 2>&1; echo rc=$?");
         EXPECT_EQ(desktop, "rc=0\n");
+        // Both languages: English by default, Spanish beside it, in every
+        // file a desktop or a software centre shows.
+        const std::string entry = read_file(root + "/usr/share/applications/nifo.desktop");
+        for (const char *line : {"\nGenericName=Pairs game\n", "\nGenericName[es]=Juego de pares\n",
+                                 "\nComment=Find the twenty pairs of pictures\n",
+                                 "\nComment[es]=Encuentra las veinte parejas de figuras\n", "\nKeywords=memory;",
+                                 "\nKeywords[es]=memoria;"})
+            EXPECT_NE(entry.find(line), std::string::npos) << line;
+        const std::string meta = read_file(root + "/usr/share/metainfo/" + app_id + ".metainfo.xml");
+        for (const char *tag : {"<summary>Find the twenty pairs", "<summary xml:lang=\"es\">Encuentra",
+                                "<p>\n      Nifo is a pairs game", "<p xml:lang=\"es\">\n      Nifo es un juego"})
+            EXPECT_NE(meta.find(tag), std::string::npos) << tag;
+        const std::string pages = run("zcat '" + root + "/usr/share/man/man6/nifo.6.gz' | head -5; zcat '" + root +
+                                      "/usr/share/man/es/man6/nifo.6.gz' | head -5");
+        EXPECT_NE(pages.find(".SH NAME"), std::string::npos) << pages;
+        EXPECT_NE(pages.find(".SH NOMBRE"), std::string::npos) << pages;
     }
 };
 
@@ -103,7 +120,7 @@ TEST_F(Package, DISABLED_InstallsIntoTheSystemPlaysAndPurgesCleanly) {
                                     path("apt.log") + "' 2>&1; echo $?");
     ASSERT_EQ(removed, "0\n") << read_file(path("apt.log"));
     for (const char *f : {"/usr/games/nifo", "/usr/share/nifo", "/usr/share/applications/nifo.desktop",
-                          "/usr/share/man/man6/nifo.6.gz"})
+                          "/usr/share/man/man6/nifo.6.gz", "/usr/share/man/es/man6/nifo.6.gz"})
         EXPECT_FALSE(QFile::exists(f)) << f << " is left after removal";
     // Purged, dpkg knows nothing of it any more.
     EXPECT_EQ(run("dpkg-query -W -f='${db:Status-Status}' nifo 2>/dev/null"), "");
