@@ -2,6 +2,7 @@
 #include "ui/app.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -43,40 +44,36 @@ void report_and_end(const rt::RuntimeError &error) {
 
 void install_error_report() { rt::set_error_report(report_and_end); }
 
-namespace {
-
-Language language_of(const QByteArray &entry) {
-    return entry.startsWith("en") ? Language::English : Language::Spanish;
+bool has_translation(const QString &code) {
+    return QFile::exists(QStringLiteral(":/i18n/nifo_%1.qm").arg(code));
 }
 
-}  // namespace
-
-Language desktop_language(const QByteArray &language, const QByteArray &lc_all, const QByteArray &lc_messages,
-                          const QByteArray &lang) {
+QString desktop_language(const QByteArray &language, const QByteArray &lc_all, const QByteArray &lc_messages,
+                         const QByteArray &lang, const std::function<bool(const QString &)> &translated) {
+    const QString own = QStringLiteral("es");
     const QByteArray locale = !lc_all.isEmpty() ? lc_all : !lc_messages.isEmpty() ? lc_messages : lang;
-    if (locale.isEmpty() || locale == "C" || locale.startsWith("C.") || locale == "POSIX") return Language::Spanish;
-    if (!language.isEmpty()) {
-        // The first entry the game has a translation for, or its own Spanish
-        // is among them; none of them: the texts as written.
-        for (const QByteArray &entry : language.split(':'))
-            if (entry.startsWith("en") || entry.startsWith("es")) return language_of(entry);
-        return Language::Spanish;
+    if (locale.isEmpty() || locale == "C" || locale.startsWith("C.") || locale == "POSIX") return own;
+    // The first entry in the game's own Spanish or with a translation; none
+    // of them: the texts as written.
+    const QList<QByteArray> choices = language.isEmpty() ? QList<QByteArray>{locale} : language.split(':');
+    for (const QByteArray &choice : choices) {
+        const QString code = QString::fromLatin1(choice.left(2)).toLower();
+        if (code == own || (code.size() == 2 && translated(code))) return code;
     }
-    return language_of(locale);
+    return own;
 }
 
-void use_language(Language language) {
+void use_language(const QString &code) {
     // Both live as long as the program; the files are mapped, not parsed.
     static QTranslator own_texts, qt_texts;
     QCoreApplication::removeTranslator(&own_texts);
     QCoreApplication::removeTranslator(&qt_texts);
-    if (language == Language::English) {
-        if (own_texts.load(QStringLiteral(":/i18n/nifo_en.qm"))) QCoreApplication::installTranslator(&own_texts);
-        // Qt's own texts are English as they stand.
-    } else if (qt_texts.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (code != QStringLiteral("es") && own_texts.load(QStringLiteral(":/i18n/nifo_%1.qm").arg(code)))
+        QCoreApplication::installTranslator(&own_texts);
+    // Qt's own texts are English as they stand.
+    if (code != QStringLiteral("en") && qt_texts.load(QLocale(code), QStringLiteral("qtbase"), QStringLiteral("_"),
+                                                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qt_texts);
-    }
     rt::set_translator([](const char *context, const char *source) {
         return QCoreApplication::translate(context, source).toStdString();
     });

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QMessageBox>
+#include <QString>
+#include <functional>
 #include <memory>
 
 #include "runtime/error.h"
@@ -20,23 +22,21 @@ std::unique_ptr<QMessageBox> error_box(const rt::RuntimeError &error);
 // error. Needs the application object.
 void install_error_report();
 
-// The languages the game speaks: its own Spanish, in which every text is
-// written, and English.
-enum class Language { Spanish, English };
-
 // The language for the desktop's settings, as every desktop program reads
 // them: LANGUAGE (a list, first choice first) and then the locale of
 // messages, the first set of LC_ALL, LC_MESSAGES and LANG. As gettext does,
-// LANGUAGE counts only where that locale is not C or POSIX. English for en*,
-// Spanish for es*, C, POSIX, no locale at all, or a language the game has no
-// translation for.
-Language desktop_language(const QByteArray &language, const QByteArray &lc_all, const QByteArray &lc_messages,
-                          const QByteArray &lang);
-
+// LANGUAGE counts only where that locale is not C or POSIX. The first
+// language with a translation (translations/nifo_<code>.ts, built in), by
+// its two-letter code; "es", the game's own Spanish, for es*, C, POSIX, no
+// locale at all, or no language with a translation.
+bool has_translation(const QString &code);
+QString desktop_language(const QByteArray &language, const QByteArray &lc_all, const QByteArray &lc_messages,
+                         const QByteArray &lang,
+                         const std::function<bool(const QString &code)> &translated = has_translation);
 // Every text of the game, and Qt's own (standard buttons, the text field's
-// menu), in that language; the game's own Spanish needs no translation of
-// its texts, Qt's come from Qt's translations. Needs the application object.
-void use_language(Language language);
+// menu), in that language; the game's own Spanish needs no translation of its
+// texts. Needs the application object.
+void use_language(const QString &code);
 // The same, for the desktop's language.
 void install_translations();
 

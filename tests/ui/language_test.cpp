@@ -12,13 +12,11 @@
 
 namespace {
 
-using ui::Language;
-
 TEST(DesktopLanguage, LanguageFirstThenTheLocaleOfMessages) {
-    constexpr Language en = Language::English, es = Language::Spanish;
+    const char *en = "en", *es = "es";
     struct Case {
         const char *language, *lc_all, *lc_messages, *lang;
-        Language expected;
+        const char *expected;
     } cases[] = {
         {"", "", "", "en_US.UTF-8", en},           {"", "", "", "en_GB", en},
         {"", "", "", "es_ES.UTF-8", es},           {"", "", "", "es_AR.UTF-8", es},
@@ -30,10 +28,16 @@ TEST(DesktopLanguage, LanguageFirstThenTheLocaleOfMessages) {
         {"fr:en", "", "", "fr_FR.UTF-8", en},      {"fr:de", "", "", "en_US.UTF-8", es},
         {"en", "", "", "C", es},                   {"en", "", "", "", es},  // as gettext: C ignores LANGUAGE
     };
+    ASSERT_TRUE(ui::has_translation("en"));
+    EXPECT_FALSE(ui::has_translation("fr"));
     for (const Case &c : cases)
-        EXPECT_EQ(ui::desktop_language(c.language, c.lc_all, c.lc_messages, c.lang), c.expected)
+        EXPECT_EQ(ui::desktop_language(c.language, c.lc_all, c.lc_messages, c.lang), QString(c.expected))
             << "LANGUAGE=" << c.language << " LC_ALL=" << c.lc_all << " LC_MESSAGES=" << c.lc_messages
             << " LANG=" << c.lang;
+    // A language that gains a translation is taken, with no other change.
+    const auto with_french = [](const QString &code) { return code == "en" || code == "fr"; };
+    EXPECT_EQ(ui::desktop_language("", "", "", "fr_FR.UTF-8", with_french), "fr");
+    EXPECT_EQ(ui::desktop_language("fr:en", "", "", "fr_FR.UTF-8", with_french), "fr");
 }
 
 // The Spanish texts that English changes, from the English translation.
@@ -107,12 +111,12 @@ struct English : Form1Fixture {
     QStringList sources = spanish_sources();
     QStringList seen;
     void SetUp() override {
-        ui::use_language(Language::English);
+        ui::use_language("en");
         Form1Fixture::SetUp();
     }
     void TearDown() override {
         form.reset();
-        ui::use_language(Language::Spanish);
+        ui::use_language("es");
     }
     void look_at(QWidget *window) {
         SCOPED_TRACE(window->windowTitle().toStdString());
