@@ -6,6 +6,7 @@
 // program's peak resident memory in KiB. Then kills it.
 //   first_window [--linger MS] PROGRAM [ARGS...]
 // Output: "<mapped> ms <painted> ms <peak> KiB <cpu> ms <resident at paint> KiB"
+#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,14 +14,12 @@
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
-#include <dirent.h>
-
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <string>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 
 // The time on a CPU of all the process's threads so far, in milliseconds,

@@ -93,7 +93,7 @@ void Game::Timer1_Timer() {
 
 void Game::dar_puntos(const std::int16_t &n1, const std::int16_t &n2) {
     puntos_ = rt::add16(rt::add16(puntos_, rt::mul16(multiplicador_[n1], kPairValue)),
-                       rt::mul16(multiplicador_[n2], kPairValue));
+                        rt::mul16(multiplicador_[n2], kPairValue));
     screen_.set_score_caption(rt::number_text(puntos_));
     pares_ = rt::add16(pares_, 1);
     if (pares_ == kPairs) fin();
@@ -105,7 +105,8 @@ void Game::fin() {
     Timer1_.set_enabled(false);
     screen_.message_box(rt::translate("game::Game", "Fin del Juego puntaje total: ") + rt::number_text(puntos_));
     if (puntos_ > screen_.fifth_score()) {
-        const std::string nombre = screen_.input_box(rt::translate("game::Game", "Escribime tu nombre"), rt::translate("game::Game", "Nombre"));
+        const std::string nombre = screen_.input_box(rt::translate("game::Game", "Escribime tu nombre"),
+                                                     rt::translate("game::Game", "Nombre"));
         screen_.update_ranking(puntos_, nombre);
         screen_.show_ranking_modal();
     }

@@ -56,7 +56,8 @@ frmrank::frmrank(Ranking &rules, const RankingPictures *pictures, QWidget *paren
 
     const int row_tops[] = {720, 1320, 1800, 2280, 2760};
     for (int i = 0; i < 5; ++i) {
-        nombre_[i] = make_label(this, QString(), twips_rect(1080, row_tops[i], 1455, 375), font_of("Arial Black", 9.75));
+        nombre_[i] =
+            make_label(this, QString(), twips_rect(1080, row_tops[i], 1455, 375), font_of("Arial Black", 9.75));
         puntaje_[i] = make_label(this, QString(), twips_rect(3000, row_tops[i], 1335, 375),
                                  font_of("Arial Black", i == 0 ? 11.25 : 9.75));
         for (QLabel *l : {nombre_[i], puntaje_[i]}) l->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -44,9 +44,7 @@ void report_and_end(const rt::RuntimeError &error) {
 
 void install_error_report() { rt::set_error_report(report_and_end); }
 
-bool has_translation(const QString &code) {
-    return QFile::exists(QStringLiteral(":/i18n/nifo_%1.qm").arg(code));
-}
+bool has_translation(const QString &code) { return QFile::exists(QStringLiteral(":/i18n/nifo_%1.qm").arg(code)); }
 
 QString desktop_language(const QByteArray &language, const QByteArray &lc_all, const QByteArray &lc_messages,
                          const QByteArray &lang, const std::function<bool(const QString &)> &translated) {

@@ -109,8 +109,7 @@ void Form1::add_menus() {
 // What the board's surface shows besides the cells, as the window was drawn:
 // the captions, the clock, the link, the status strip and the pause sign.
 void Form1::add_labels() {
-    make_label(surface_, tr("Puntos:"), twips_rect(240, 0, 1095, 255), font_of("Arial Black", 11.25, true),
-               &kBlue);
+    make_label(surface_, tr("Puntos:"), twips_rect(240, 0, 1095, 255), font_of("Arial Black", 11.25, true), &kBlue);
     lblpuntos_ = make_label(surface_, QStringLiteral("0"), twips_rect(1560, 0, 1455, 375),
                             font_of("MS Sans Serif", 13.5, true), nullptr);
     lbltime_ =
@@ -135,8 +134,8 @@ void Form1::add_labels() {
     mensaje_ = new StatusStrip(surface_);
     mensaje_->setGeometry(0, px(7050), 649, px(360));
 
-    lblpausa_ = make_label(surface_, tr("PAUSA"), twips_rect(2400, 2520, 3795, 1350),
-                           font_of("Arial Black", 48, true), &kRed);
+    lblpausa_ =
+        make_label(surface_, tr("PAUSA"), twips_rect(2400, 2520, 3795, 1350), font_of("Arial Black", 48, true), &kRed);
     lblpausa_->setAlignment(Qt::AlignCenter);
     lblpausa_->hide();
     lblpausa_->raise();  // in front of the cells
@@ -359,8 +358,7 @@ void Form1::set_pause_label_visible(bool visible) {
 
 void Form1::set_window_caption(std::string_view text) {
     const QString caption = text_of(text);
-    if (!dealing_ && caption != windowTitle())
-        say(game_.pausado() ? tr("En pausa") : tr("El juego sigue"));
+    if (!dealing_ && caption != windowTitle()) say(game_.pausado() ? tr("En pausa") : tr("El juego sigue"));
     setWindowTitle(caption);
 }
 

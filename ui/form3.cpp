@@ -4,8 +4,8 @@
 #include <QKeyEvent>
 
 #include "widgets/look.h"
-#include "widgets/titlebar.h"
 #include "widgets/pictures.h"
+#include "widgets/titlebar.h"
 
 namespace ui {
 

@@ -46,7 +46,7 @@ private:
     static quint64 press_id(quint32 code, quint32 time) { return (quint64{time} << 8) | (code & 0xff); }
 
     Repeats repeats_;
-    QSet<quint32> down_;          // native key codes
+    QSet<quint32> down_;            // native key codes
     QSet<quint64> repeat_presses_;  // presses of keys already down, by press_id
     std::function<bool(quint32)> key_is_down_ = server_says_down;
 };

@@ -33,8 +33,6 @@ bool Form2::render_next_face() {
     return false;
 }
 
-QIcon program_icon() {
-    return widgets::icon_of(widgets::render_sizes(QStringLiteral(":/icon.svg"), {16, 32, 48}));
-}
+QIcon program_icon() { return widgets::icon_of(widgets::render_sizes(QStringLiteral(":/icon.svg"), {16, 32, 48})); }
 
 }  // namespace ui

@@ -72,9 +72,7 @@ public:
         }();
         return *hook;
     }
-    void add(CompositorSize *window) {
-        windows_.emplace_back(window);
-    }
+    void add(CompositorSize *window) { windows_.emplace_back(window); }
     bool ever_ran() const { return ever_ran_; }
 
 protected:

@@ -30,8 +30,8 @@ bool is_hex(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f
 // The escapes of one letter, as QSettings reads them.
 constexpr struct {
     char16_t letter, value;
-} kEscapes[] = {{u'a', 7},    {u'b', 8},     {u'f', 12},    {u'n', 10},    {u'r', 13},    {u't', 9},
-                {u'v', 11},   {u'"', u'"'},  {u'\'', u'\''}, {u'?', u'?'},  {u'\\', u'\\'}};
+} kEscapes[] = {{u'a', 7},  {u'b', 8},    {u'f', 12},     {u'n', 10},   {u'r', 13},    {u't', 9},
+                {u'v', 11}, {u'"', u'"'}, {u'\'', u'\''}, {u'?', u'?'}, {u'\\', u'\\'}};
 
 enum class Escape { Char, Dropped, Bad };
 

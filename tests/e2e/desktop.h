@@ -47,8 +47,8 @@ struct Desktop : ::testing::Test {
     // Window ids with this exact title, waiting for the first one to show.
     std::vector<std::string> windows(const std::string &title, int seconds = 10) {
         std::vector<std::string> ids;
-        const std::string out =
-            on_display("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '^" + title + "$'");
+        const std::string out = on_display("timeout " + std::to_string(seconds) +
+                                           " xdotool search --sync --onlyvisible --name '^" + title + "$'");
         size_t start = 0;
         for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
             if (nl > start) ids.push_back(out.substr(start, nl - start));

@@ -64,9 +64,9 @@ struct Orca : OrcaDesktop {
     bool go_to(int r, int c) {
         for (int step = 0; step < 80; ++step) {
             if (row == r && column == c) return true;
-            const char *key = row == 0  ? "Right"  // the first arrow only shows the frame, top left
-                              : row < r ? "Down"
-                              : row > r ? "Up"
+            const char *key = row == 0     ? "Right"  // the first arrow only shows the frame, top left
+                              : row < r    ? "Down"
+                              : row > r    ? "Up"
                               : column < c ? "Right"
                                            : "Left";
             const auto at = cell_in(press(key, "Fila ", 8s));

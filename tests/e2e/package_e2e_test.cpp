@@ -57,8 +57,8 @@ struct Package : Sound {
                                                 "/usr/share/doc/nifo/copyright"};
         for (const auto &f : files) EXPECT_TRUE(QFile::exists(QString::fromStdString(root + f))) << f;
         EXPECT_FALSE(QFile::exists(QString::fromStdString(root + "/usr/games/turn.wav")));
-        const std::string appstream = run("appstreamcli validate --pedantic --no-net '" + root + "/usr/share/metainfo/" +
-                                          app_id + ".metainfo.xml' 2>&1; echo rc=$?");
+        const std::string appstream = run("appstreamcli validate --pedantic --no-net '" + root +
+                                          "/usr/share/metainfo/" + app_id + ".metainfo.xml' 2>&1; echo rc=$?");
         EXPECT_NE(appstream.find("rc=0"), std::string::npos) << appstream;
         const std::string desktop =
             run("desktop-file-validate '" + root + "/usr/share/applications/nifo.desktop' 2>&1; echo rc=$?");
@@ -88,7 +88,8 @@ TEST_F(Package, BuildsCleanUnpacksWholeAndPlaysFromWhereItLies) {
     const std::string root = path("root");
     ASSERT_EQ(run("dpkg-deb -x '" + deb + "' '" + root + "'; echo $?"), "0\n");
     expect_layout(root, "org.ejemplo.nifo");
-    EXPECT_EQ(run("strings -a -el '" + root + "/usr/games/nifo' | grep -qF www.ejemplo.org && echo built in"), "built in\n")
+    EXPECT_EQ(run("strings -a -el '" + root + "/usr/games/nifo' | grep -qF www.ejemplo.org && echo built in"),
+              "built in\n")
         << "the packager's home page is not in the program";
     // The unpacked program finds its cues through ../share/nifo, as an
     // installed one does; one window, and a reveal is heard.

@@ -246,7 +246,8 @@ TEST_F(Desktop, OddStoreFilesStartQuicklyAndSmall) {
         c.make();
         const auto start = std::chrono::steady_clock::now();
         Child game = start_game();
-        EXPECT_TRUE(wait_until([&] { return !on_display("xdotool search --onlyvisible --name '^Nifo$'").empty(); }, 5s));
+        EXPECT_TRUE(
+            wait_until([&] { return !on_display("xdotool search --onlyvisible --name '^Nifo$'").empty(); }, 5s));
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         EXPECT_LT(took.count(), 1000) << "the window took " << took.count()
@@ -282,7 +283,8 @@ TEST_F(Desktop, OnlyALiveCopyBlocksNotAProgramItStarted) {
         ASSERT_EQ(ids.size(), 1u);
         const Geometry g = geometry(ids[0]);
         const int client_top = g.y + g.h - 494;
-        on_display("xdotool mousemove " + std::to_string(g.x + 240) + " " + std::to_string(client_top + 440) + " click 1");
+        on_display("xdotool mousemove " + std::to_string(g.x + 240) + " " + std::to_string(client_top + 440) +
+                   " click 1");
         ASSERT_TRUE(wait_until([&] { return QFile::exists(bin + "/xdg-open.pid"); })) << "the link opened nothing";
         game.stop(SIGKILL);
         ASSERT_TRUE(wait_windows("Nifo", 0));

@@ -25,7 +25,7 @@ namespace {
 struct ThemeRow {
     const char *name;
     std::vector<std::pair<std::string, std::string>> env;
-    const char *plugin;  // the theme's library, which the program must load
+    const char *plugin;                                           // the theme's library, which the program must load
     std::string (*prepare)(const std::string &config) = nullptr;  // writes its settings
 };
 
@@ -42,9 +42,7 @@ const ThemeRow kRows[] = {
     {"NoTheme", {}, nullptr},
     {"GtkAdwaitaDark", {{"QT_QPA_PLATFORMTHEME", "gtk3"}, {"GTK_THEME", "Adwaita:dark"}}, "libqgtk3.so"},
     {"GtkHighContrast", {{"QT_QPA_PLATFORMTHEME", "gtk3"}, {"GTK_THEME", "HighContrast"}}, "libqgtk3.so"},
-    {"GtkHighContrastInverse",
-     {{"QT_QPA_PLATFORMTHEME", "gtk3"}, {"GTK_THEME", "HighContrastInverse"}},
-     "libqgtk3.so"},
+    {"GtkHighContrastInverse", {{"QT_QPA_PLATFORMTHEME", "gtk3"}, {"GTK_THEME", "HighContrastInverse"}}, "libqgtk3.so"},
     {"Qt6ctDarker", {{"QT_QPA_PLATFORMTHEME", "qt6ct"}}, "libqt6ct.so", qt6ct_darker},
     {"WindowsStyle", {{"QT_STYLE_OVERRIDE", "Windows"}}, nullptr},
 };

@@ -151,8 +151,8 @@ struct Wayland : AccessibleDesktop {
     // window afresh, from the strip of screen that it leaves uncovered, right
     // where the button is to go down.
     void point_at(QPoint at) {
-        on_display("xdotool mousemove 1015 760 sleep 0.05 mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
-          " sleep 0.1");
+        on_display("xdotool mousemove 1015 760 sleep 0.05 mousemove " + std::to_string(at.x()) + " " +
+                   std::to_string(at.y()) + " sleep 0.1");
     }
     void click(QPoint at, int times = 1) {
         point_at(at);
@@ -200,7 +200,7 @@ struct Wayland : AccessibleDesktop {
             SCOPED_TRACE(k);
             // Each key on its own, so that the compositor has seen the modifiers.
             on_display(std::string("xdotool keydown super sleep 0.2 keydown shift sleep 0.2 key ") + k +
-              " sleep 0.1 keyup shift keyup super");
+                       " sleep 0.1 keyup shift keyup super");
             EXPECT_TRUE(wait_until([&] {
                 const auto all = toplevels().all;
                 return !all.empty() && std::count(all[0].states_left.begin(), all[0].states_left.end(), left) == 1;
@@ -209,8 +209,9 @@ struct Wayland : AccessibleDesktop {
         }
         const QRect before_drag = strip();
         point_at(before_drag.bottomRight() - QPoint(20, 60));
-        on_display("xdotool keydown super sleep 0.2 mousedown 3 sleep 0.1 mousemove_relative 60 40 sleep 0.1 "
-          "mousemove_relative 60 40 sleep 0.2 mouseup 3 sleep 0.1 keyup super");
+        on_display(
+            "xdotool keydown super sleep 0.2 mousedown 3 sleep 0.1 mousemove_relative 60 40 sleep 0.1 "
+            "mousemove_relative 60 40 sleep 0.2 mouseup 3 sleep 0.1 keyup super");
         std::this_thread::sleep_for(300ms);  // a resize would have shown by now
         EXPECT_TRUE(wait_until(same_size)) << "the window kept another size";
     }

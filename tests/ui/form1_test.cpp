@@ -7,8 +7,8 @@
 
 #include "form1_fixture.h"
 #include "runtime/error.h"
-#include "support/game_seam.h"
 #include "runtime/qt/timer.h"
+#include "support/game_seam.h"
 #include "support/wakeups.h"
 
 namespace {
@@ -360,7 +360,7 @@ TEST_F(RunTimeError, AtEachEntryPointIsReportedOnceAndEndsTheProgram) {
              f.form->Form_Load();
              f.key(Qt::Key_F2);
              f.click(f.cells_of(0).first);
-             f.click(f.cells_of(1).first);  // a failed turn: the flip-back timer runs
+             f.click(f.cells_of(1).first);            // a failed turn: the flip-back timer runs
              game::TestSeam::set_primera(f.g(), 99);  // and will turn back a cell that does not exist
          },
          rt::kSubscriptOutOfRange},

@@ -18,15 +18,24 @@ TEST(DesktopLanguage, LanguageFirstThenTheLocaleOfMessages) {
         const char *language, *lc_all, *lc_messages, *lang;
         const char *expected;
     } cases[] = {
-        {"", "", "", "en_US.UTF-8", en},           {"", "", "", "en_GB", en},
-        {"", "", "", "es_ES.UTF-8", es},           {"", "", "", "es_AR.UTF-8", es},
-        {"", "", "", "C", es},                     {"", "", "", "C.UTF-8", es},
-        {"", "", "", "POSIX", es},                 {"", "", "", "", es},
-        {"", "", "", "fr_FR.UTF-8", es},           {"", "en_US.UTF-8", "", "es_ES.UTF-8", en},
-        {"", "", "en_US.UTF-8", "es_ES.UTF-8", en}, {"", "es_ES.UTF-8", "en_US.UTF-8", "", es},
-        {"en_GB:es", "", "", "es_ES.UTF-8", en},   {"es:en", "", "", "en_US.UTF-8", es},
-        {"fr:en", "", "", "fr_FR.UTF-8", en},      {"fr:de", "", "", "en_US.UTF-8", es},
-        {"en", "", "", "C", es},                   {"en", "", "", "", es},  // as gettext: C ignores LANGUAGE
+        {"", "", "", "en_US.UTF-8", en},
+        {"", "", "", "en_GB", en},
+        {"", "", "", "es_ES.UTF-8", es},
+        {"", "", "", "es_AR.UTF-8", es},
+        {"", "", "", "C", es},
+        {"", "", "", "C.UTF-8", es},
+        {"", "", "", "POSIX", es},
+        {"", "", "", "", es},
+        {"", "", "", "fr_FR.UTF-8", es},
+        {"", "en_US.UTF-8", "", "es_ES.UTF-8", en},
+        {"", "", "en_US.UTF-8", "es_ES.UTF-8", en},
+        {"", "es_ES.UTF-8", "en_US.UTF-8", "", es},
+        {"en_GB:es", "", "", "es_ES.UTF-8", en},
+        {"es:en", "", "", "en_US.UTF-8", es},
+        {"fr:en", "", "", "fr_FR.UTF-8", en},
+        {"fr:de", "", "", "en_US.UTF-8", es},
+        {"en", "", "", "C", es},
+        {"en", "", "", "", es},  // as gettext: C ignores LANGUAGE
     };
     ASSERT_TRUE(ui::has_translation("en"));
     EXPECT_FALSE(ui::has_translation("fr"));
@@ -123,8 +132,8 @@ struct English : Form1Fixture {
         for (const QString &text : texts_of(window)) {
             seen << text;
             const QString spanish = spanish_in(text, sources);
-            EXPECT_TRUE(spanish.isEmpty()) << "\"" << text.toStdString() << "\" holds \"" << spanish.toStdString()
-                                           << "\"";
+            EXPECT_TRUE(spanish.isEmpty())
+                << "\"" << text.toStdString() << "\" holds \"" << spanish.toStdString() << "\"";
         }
         expect_texts_fit(window);
     }
