@@ -44,6 +44,14 @@ struct Form1Fixture : ::testing::Test {
             if (g().valor()[i] == pair) (a < 0 ? a : b) = i;
         return {a, b};
     }
+    // Turns every pair over, in order: the whole game to its end.
+    void find_every_pair() {
+        for (int p = 0; p < 20; ++p) {
+            auto [a, b] = cells_of(p);
+            click(a);
+            click(b);
+        }
+    }
     std::vector<std::string> cue_files() {
         std::vector<std::string> names;
         for (const auto &c : player.played) names.push_back(c.path.substr(c.path.rfind('/') + 1));

@@ -162,11 +162,7 @@ TEST_F(English, EveryWindowAndStateSpeaksEnglishAndEveryTextFits) {
     };
     fakes::ModalScript script({look_then(accept_message), look_then(type_name("Ana")), look_then(accept_message),
                                look_then(press_aceptar), look_then([](QWidget *w) { w->close(); })});
-    for (int p = 0; p < 20; ++p) {
-        auto [x, y] = cells_of(p);
-        click(x);
-        click(y);
-    }
+    find_every_pair();
     form->acerca_Click();
     EXPECT_TRUE(script.done());
     EXPECT_EQ(script.seen, (QStringList{"Nifo", "Name", "Nifo", "High Scores", "About Nifo"}));

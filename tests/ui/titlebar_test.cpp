@@ -173,11 +173,7 @@ TEST_F(Form1Fixture, NoWindowOfAGameCanBeResized) {
         {then(accept_message), then(type_name("Ana")), then(press_aceptar), then([](QWidget *w) { w->close(); })});
     check(form.get());
     key(Qt::Key_F2);
-    for (int p = 0; p < 20; ++p) {
-        auto [a, b] = cells_of(p);
-        click(a);
-        click(b);
-    }
+    find_every_pair();
     form->acerca_Click();
     EXPECT_TRUE(script.done());
     EXPECT_EQ(fixed, (QStringList{"Nifo", "Nifo", "Nombre", "Ranking", "Acerca de Nifo"}));
