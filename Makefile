@@ -17,7 +17,7 @@ RUN_PACKAGES := libcanberra0 libcanberra-pulse sound-theme-freedesktop fonts-lib
 DEV_PACKAGES := libgtest-dev libbenchmark-dev libxcb-damage0-dev
 TEST_PACKAGES := xvfb weston xauth xdotool x11-xserver-utils x11-utils pulseaudio imagemagick util-linux mount \
   dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0 \
-  openbox orca speech-dispatcher locales socat qt6-gtk-platformtheme gnome-themes-extra qt6ct
+  openbox orca speech-dispatcher locales socat qt6-gtk-platformtheme gnome-themes-extra qt6ct mutter
 PACKAGE_PACKAGES := debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils
 # What the check on a freshly bootstrapped Debian needs on this machine.
 FRESH_PACKAGES := debootstrap git xvfb xauth xdotool util-linux mount

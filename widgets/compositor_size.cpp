@@ -40,10 +40,13 @@ public:
 
     // The window's size limits as the platform applies them: held to the
     // window's fixed size, or lifted. Only the upper limit is lifted: what a
-    // compositor imposes is larger.
+    // compositor imposes is larger. Each change is committed at once, so a
+    // window that has not shown its first frame yet is left alone: a commit
+    // with no picture would carry the window's geometry, and mutter counts
+    // that as an invalid request.
     void hold_size_limits(bool on) {
         QWindow *handle = window_->windowHandle();
-        if (!handle || !handle->isVisible() || window_->minimumSize() != window_->maximumSize()) return;
+        if (!handle || !handle->isExposed() || window_->minimumSize() != window_->maximumSize()) return;
         handle->setMaximumSize(on ? window_->maximumSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         if (on && handle->size() != window_->maximumSize()) window_->resize(window_->maximumSize());
     }

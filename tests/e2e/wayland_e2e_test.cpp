@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSize>
 #include <iostream>
+#include <map>
+#include <set>
 
 #include "e2e/desktop.h"
 
@@ -29,7 +31,31 @@ struct Toplevels {
     std::vector<Window> all;
     bool maximise_asked = false;
     int size_limit_requests = 0, commits = 0;
+    // Commits that carry a window geometry before the surface's first picture:
+    // mutter calls them invalid.
+    int bare_geometry_commits = 0;
     std::string protocol_errors;
+
+    std::map<int, int> surface_of;  // xdg_surface id -> wl_surface id
+    std::set<int> with_geometry, with_picture;
+    void note_surfaces(const QString &text) {
+        static const QRegularExpression made(
+            R"(-> xdg_wm_base@\d+\.get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\))"),
+            geometry(R"(-> xdg_surface@(\d+)\.set_window_geometry\()"),
+            picture(R"(-> wl_surface@(\d+)\.attach\(wl_buffer@)"), commit(R"(-> wl_surface@(\d+)\.commit\(\))"),
+            gone(R"(-> wl_surface@(\d+)\.destroy\(\))");
+        if (const auto m = made.match(text); m.hasMatch()) surface_of[m.captured(1).toInt()] = m.captured(2).toInt();
+        if (const auto m = geometry.match(text); m.hasMatch()) with_geometry.insert(surface_of[m.captured(1).toInt()]);
+        if (const auto m = picture.match(text); m.hasMatch()) with_picture.insert(m.captured(1).toInt());
+        if (const auto m = commit.match(text); m.hasMatch()) {
+            const int id = m.captured(1).toInt();
+            bare_geometry_commits += with_geometry.count(id) && !with_picture.count(id);
+        }
+        if (const auto m = gone.match(text); m.hasMatch()) {  // ids are used again
+            with_geometry.erase(m.captured(1).toInt());
+            with_picture.erase(m.captured(1).toInt());
+        }
+    }
 
     explicit Toplevels(const std::string &log) {
         std::map<int, int> live;  // object id -> index into all
@@ -38,6 +64,7 @@ struct Toplevels {
         for (const QString &text : QString::fromStdString(log).split('\n')) {
             if (text.contains("error(")) protocol_errors += text.toStdString() + "\n";
             if (text.contains(".commit()")) ++commits;
+            note_surfaces(text);
             static const QRegularExpression configure(R"(^\[ *[\d.]+\] xdg_toplevel@(\d+)\.configure\((\d+), (\d+),)");
             if (const auto c = configure.match(text); c.hasMatch() && live.count(c.captured(1).toInt())) {
                 QSize &largest = all[live[c.captured(1).toInt()]].largest_offered;
@@ -240,6 +267,7 @@ TEST_F(Wayland, PlaysByKeysAndClicksAndNoMaximiseOrResizeRequestChangesIt) {
     EXPECT_FALSE(t.all[0].min_size.isEmpty());
     EXPECT_EQ(t.all[0].min_size, t.all[0].max_size) << "the compositor is told the window is fixed";
     EXPECT_EQ(t.all[0].largest_offered, QSize(1000, 740)) << "the compositor never offered the screen";
+    EXPECT_EQ(t.bare_geometry_commits, 0);
     std::cout << "[ figures ] " << t.size_limit_requests << " size-limit requests and " << t.commits
               << " commits in the whole run" << std::endl;
 }
@@ -278,6 +306,51 @@ TEST_F(Wayland, TheDialogsBelongToTheMainWindow) {
     const Toplevels t = toplevels();
     EXPECT_EQ(t.protocol_errors, "");
     EXPECT_EQ(t.all[0].parent, 0);
+}
+
+// GNOME's compositor, headless, on its own Wayland socket. It offers no input
+// or screenshots here, so what it is shown is driven from inside a probe.
+struct Mutter : Desktop {
+    Child compositor;
+    void SetUp() override {
+        Desktop::SetUp();
+        ASSERT_EQ(run("command -v mutter >/dev/null && echo yes"), "yes\n") << "mutter is not installed";
+        compositor = spawn({"dbus-run-session", "--", "mutter", "--headless", "--wayland", "--no-x11",
+                            "--virtual-monitor", "1280x1024", "--wayland-display", "wl-nifo-m"},
+                           env, path("mutter.log"));
+        ASSERT_TRUE(
+            wait_until([&] { return QFile::exists(QString::fromStdString(path("runtime") + "/wl-nifo-m")); }, 20s))
+            << read_file(path("mutter.log"));
+    }
+    void TearDown() override {
+        compositor.stop();
+        Desktop::TearDown();
+    }
+};
+
+// The about window closed by its own close button, soon after it shows and
+// later: mutter never sees a request it calls invalid, and no commit carries
+// a window geometry before the window's first picture (which mutter reads as
+// an empty window: "Invalid window geometry ... will result in client
+// termination in the future").
+TEST_F(Mutter, TheAboutWindowClosesByItsButtonWithNoRequestMutterCallsInvalid) {
+    int closes = 0;
+    for (const int delay_ms : {0, 40, 60, 80, 150, 400}) {
+        SCOPED_TRACE(delay_ms);
+        const std::string log = path("probe.log");
+        const std::string said =
+            run("XDG_RUNTIME_DIR='" + env["XDG_RUNTIME_DIR"] + "' HOME='" + env["HOME"] +
+                "' WAYLAND_DISPLAY=wl-nifo-m QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client timeout 60 '" +
+                NIFO_ABOUT_CLOSE_PROBE "' 8 " + std::to_string(delay_ms) + " > '" + log + "' 2>&1; echo rc=$?");
+        ASSERT_EQ(said, "rc=0\n") << read_file(log).substr(0, 2000);
+        const Toplevels t(read_file(log));
+        EXPECT_EQ(t.protocol_errors, "");
+        EXPECT_EQ(t.bare_geometry_commits, 0);
+        closes += 8;
+    }
+    const std::string compositor_said = read_file(path("mutter.log"));
+    EXPECT_EQ(compositor_said.find("Invalid window geometry"), std::string::npos) << compositor_said;
+    std::cout << "[ figures ] " << closes << " closes under mutter, none invalid" << std::endl;
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The about window opened over a main window and closed by its own title
+// bar's close button, again and again: for a compositor that offers no input
+// of its own (mutter, headless), the button is clicked from inside.
+//   about_close_probe ROUNDS DELAY_MS
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ui/form3.h"
+#include "widgets/look.h"
+#include "widgets/titlebar.h"
+#include "widgets/widgets.h"
+
+namespace {
+
+struct NoBrowser : widgets::LinkOpener {
+    void open(const QString &) override {}
+};
+
+widgets::TitleBar *title_bar(QWidget &window) {
+    for (QWidget *w : window.findChildren<QWidget *>())
+        if (auto *bar = dynamic_cast<widgets::TitleBar *>(w)) return bar;
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    widgets::install_font_substitutions();
+    QApplication::setStyle(new widgets::GameStyle);
+    QApplication::setPalette(widgets::game_palette());
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 6, delay_ms = argc > 2 ? std::atoi(argv[2]) : 700;
+    NoBrowser browser;
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("Nifo"));
+    main.setFixedSize(651, 544);
+    widgets::frame_window(&main);
+    main.show();
+    for (int i = 0; i < rounds; ++i) {
+        ui::Form3 about(browser, QIcon(), &main);
+        widgets::TitleBar *bar = title_bar(about);
+        if (!bar) {
+            std::fprintf(stderr, "about_close_probe: the about window has no title bar of its own\n");
+            return 2;
+        }
+        QTimer::singleShot(delay_ms, &about, [bar] { bar->close_button()->click(); });
+        about.exec();
+    }
+    return 0;
+}
