@@ -10,14 +10,15 @@ MAKEFLAGS += --no-print-directory
 
 # What the game alone needs to build, and to run well.
 BUILD_PACKAGES := build-essential cmake make pkg-config qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-svg-dev \
-  libqt6svg6 libgl-dev libxcb1-dev libxcb-xkb-dev libxkbcommon-dev libcanberra-dev
+  libqt6svg6 libgl-dev libxcb1-dev libxcb-xkb-dev libxkbcommon-dev libwayland-dev libcanberra-dev
 RUN_PACKAGES := libcanberra0 libcanberra-pulse sound-theme-freedesktop fonts-liberation2 fonts-comic-neue \
   fonts-lato fonts-roboto-unhinted qt6-translations-l10n qt6-wayland
 # What the tests, the benchmarks and the package need besides.
 DEV_PACKAGES := libgtest-dev libbenchmark-dev libxcb-damage0-dev
 TEST_PACKAGES := xvfb weston xauth xdotool x11-xserver-utils x11-utils pulseaudio imagemagick util-linux mount \
   dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0 \
-  openbox orca speech-dispatcher locales socat qt6-gtk-platformtheme gnome-themes-extra qt6ct mutter
+  openbox orca speech-dispatcher locales socat qt6-gtk-platformtheme gnome-themes-extra qt6ct mutter \
+  kwin-wayland kwin-style-breeze
 PACKAGE_PACKAGES := debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils
 # What the check on a freshly bootstrapped Debian needs on this machine.
 FRESH_PACKAGES := debootstrap git xvfb xauth xdotool util-linux mount

@@ -86,6 +86,8 @@ fault "framed contents not moved below the bar" widgets/titlebar.cpp \
   'child->move(child->pos() + QPoint(frame.left(), frame.top()));' 'child->move(child->pos());'
 fault "size held during a compositor's maximise" widgets/titlebar.cpp \
   '    follow_compositor_size(window);' ''
+fault "our own bar where the compositor frames windows" widgets/titlebar.cpp \
+  '    if (!on_wayland() || compositor_draws_frames()) return;' '    if (!on_wayland()) return;'
 fault "keypad Enter repeats" ui/keyboard.cpp \
   'if (k != Qt::Key_Return && k != Qt::Key_Enter && k != Qt::Key_Space) return false;' \
   'if (k != Qt::Key_Return && k != Qt::Key_Space) return false;'

@@ -173,7 +173,7 @@ void TitleBar::mousePressEvent(QMouseEvent *e) {
 void TitleBar::mouseDoubleClickEvent(QMouseEvent *e) { e->accept(); }
 
 void frame_window(QWidget *window) {
-    if (!on_wayland()) return;
+    if (!on_wayland() || compositor_draws_frames()) return;
     add_title_bar(window);
     follow_compositor_size(window);
 }

@@ -39,8 +39,15 @@ private:
     QAbstractButton *close_ = nullptr;
 };
 
+// Whether the Wayland compositor frames windows itself (it offers server-side
+// decorations, as KWin does). There the windows take its frame, with its
+// shadow and its window menu, like every other program: a fixed window gets
+// no maximise button from it.
+bool compositor_draws_frames();
+
 // Gives a window that is not shown yet a title bar of the program's own,
-// where the toolkit would frame it (see above); elsewhere does nothing.
+// where the toolkit would frame it, on a Wayland compositor that draws no
+// frames (mutter, weston; see above); elsewhere does nothing.
 void frame_window(QWidget *window);
 
 // The same, whatever the platform. The window loses the toolkit's frame; its

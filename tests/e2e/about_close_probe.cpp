@@ -2,10 +2,11 @@
 // The about window opened over a main window and closed by its own title
 // bar's close button, again and again: for a compositor that offers no input
 // of its own (mutter, headless), the button is clicked from inside.
+// Under KWin, which frames the window itself, it is closed as KWin's close
+// button would close it.
 //   about_close_probe ROUNDS DELAY_MS
 #include <QApplication>
 #include <QTimer>
-#include <cstdio>
 #include <cstdlib>
 
 #include "ui/form3.h"
@@ -35,18 +36,17 @@ int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 6, delay_ms = argc > 2 ? std::atoi(argv[2]) : 700;
     NoBrowser browser;
     QWidget main;
-    main.setWindowTitle(QStringLiteral("Nifo"));
+    main.setWindowTitle(QStringLiteral("about_close_probe"));
     main.setFixedSize(651, 544);
     widgets::frame_window(&main);
     main.show();
     for (int i = 0; i < rounds; ++i) {
         ui::Form3 about(browser, QIcon(), &main);
+        // Where the compositor frames the window, there is no bar of ours: the
+        // window is closed as the compositor's close button closes it.
         widgets::TitleBar *bar = title_bar(about);
-        if (!bar) {
-            std::fprintf(stderr, "about_close_probe: the about window has no title bar of its own\n");
-            return 2;
-        }
-        QTimer::singleShot(delay_ms, &about, [bar] { bar->close_button()->click(); });
+        QTimer::singleShot(delay_ms, &about,
+                           [bar, &about] { bar ? bar->close_button()->click() : void(about.close()); });
         about.exec();
     }
     return 0;

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QRegularExpression>
 #include <QSize>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
@@ -351,6 +352,94 @@ TEST_F(Mutter, TheAboutWindowClosesByItsButtonWithNoRequestMutterCallsInvalid) {
     const std::string compositor_said = read_file(path("mutter.log"));
     EXPECT_EQ(compositor_said.find("Invalid window geometry"), std::string::npos) << compositor_said;
     std::cout << "[ figures ] " << closes << " closes under mutter, none invalid" << std::endl;
+}
+
+// KDE's compositor on its virtual back end. It draws the frames of the
+// windows that ask for them (server-side decorations). The installed binary
+// carries file capabilities that keep it from starting as a child of this
+// test; a plain copy of it runs. KWin itself is asked, through its scripting,
+// how it treats each window.
+struct KWin : AccessibleDesktop {
+    Child compositor;
+    void SetUp() override {
+        AccessibleDesktop::SetUp();
+        ASSERT_TRUE(QFile::copy("/usr/bin/kwin_wayland", QString::fromStdString(path("kwin_wayland"))))
+            << "kwin_wayland is not installed";
+        QDir().mkpath(QString::fromStdString(path("kwin-config")));
+        std::ofstream(path("kwin-config") + "/kwinrc") << "[org.kde.kdecoration2]\nlibrary=org.kde.breeze\n";
+        Env e = env;
+        e["XDG_CONFIG_HOME"] = path("kwin-config");
+        compositor = spawn({path("kwin_wayland"), "--virtual", "--no-lockscreen", "--socket", "wl-nifo-k", "--width",
+                            "1280", "--height", "1024"},
+                           e, path("kwin.log"));
+        ASSERT_TRUE(
+            wait_until([&] { return QFile::exists(QString::fromStdString(path("runtime") + "/wl-nifo-k")); }, 20s))
+            << read_file(path("kwin.log"));
+        env["WAYLAND_DISPLAY"] = "wl-nifo-k";
+        env["QT_QPA_PLATFORM"] = "wayland";
+    }
+    void TearDown() override {
+        compositor.stop();
+        AccessibleDesktop::TearDown();
+    }
+    // What KWin says of every window: caption, then whether it draws a frame
+    // round it (the frame is larger than the window's own picture), whether
+    // it can be maximised and resized.
+    std::map<std::string, std::string> windows_as_kwin_sees_them() {
+        static int n = 0;
+        const std::string script = path(("check" + std::to_string(++n) + ".js").c_str());
+        std::ofstream(script)
+            << "const all = workspace.clientList();\n"
+               "for (let i = 0; i < all.length; ++i)\n"
+               "    print('nifo-check|' + all[i].caption + '|framed=' +\n"
+               "          (all[i].frameGeometry.height > all[i].bufferGeometry.height) +\n"
+               "          ' maximizable=' + all[i].maximizable + ' resizeable=' + all[i].resizeable);\n";
+        const std::string bus = "DBUS_SESSION_BUS_ADDRESS='" + env["DBUS_SESSION_BUS_ADDRESS"] + "' ";
+        run(bus +
+            "dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.loadScript "
+            "string:'" +
+            script + "' string:nifo-check-" + std::to_string(n) + " >/dev/null 2>&1");
+        run(bus +
+            "dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.start "
+            ">/dev/null 2>&1");
+        std::map<std::string, std::string> seen;
+        wait_until(
+            [&] {
+                const std::string log = read_file(path("kwin.log"));
+                for (size_t at = 0; (at = log.find("nifo-check|", at)) != std::string::npos; ++at) {
+                    const size_t bar = log.find('|', at + 11), end = log.find('\n', at);
+                    seen[log.substr(at + 11, bar - at - 11)] = log.substr(bar + 1, end - bar - 1);
+                }
+                return seen.size() >= 2;
+            },
+            5s);
+        return seen;
+    }
+};
+
+// Where the compositor draws frames, the windows take its frame like every
+// other program there, and keep their fixed size with no maximise: the main
+// window of the real game and a dialog (the about window, from the probe).
+TEST_F(KWin, TheWindowsTakeTheCompositorsFrameAndStayFixed) {
+    env["WAYLAND_DEBUG"] = "client";
+    Child game = start_game();
+    env.erase("WAYLAND_DEBUG");
+    ASSERT_TRUE(wait_until([&] { return probe("status") == "Pulse F2 para iniciar un nuevo juego\n"; }, 20s))
+        << read_file(path("nifo.log")).substr(0, 3000);
+    Child dialog = spawn({NIFO_ABOUT_CLOSE_PROBE, "1", "20000"}, env, path("probe.log"));
+    std::map<std::string, std::string> seen;
+    ASSERT_TRUE(wait_until([&] { return (seen = windows_as_kwin_sees_them()).count("Acerca de Nifo") == 1; }, 20s))
+        << read_file(path("probe.log")).substr(0, 3000);
+    for (const char *title : {"Nifo", "Acerca de Nifo"})
+        EXPECT_EQ(seen[title], "framed=true maximizable=false resizeable=false") << title;
+    // No bar of our own: the window is as large as its contents, and the
+    // compositor was asked for its frame and gave it (mode 2: server side).
+    const std::string log = read_file(path("nifo.log"));
+    EXPECT_NE(log.find("set_min_size(649, 513)"), std::string::npos);
+    EXPECT_NE(log.find("set_max_size(649, 513)"), std::string::npos);
+    EXPECT_NE(log.find("zxdg_toplevel_decoration_v1@"), std::string::npos);
+    EXPECT_NE(log.find(".configure(2)"), std::string::npos) << "the compositor did not take the frame";
+    dialog.stop();
 }
 
 }  // namespace
