@@ -53,7 +53,8 @@ void Ranking::write() {
         save_problem_.clear();
     } else {
         save_problem_ = store_.save_problem();
-        if (save_problem_.isEmpty()) save_problem_ = QCoreApplication::translate("ranking::Ranking", "no se pudo escribir el archivo");
+        if (save_problem_.isEmpty())
+            save_problem_ = QCoreApplication::translate("ranking::Ranking", "no se pudo escribir el archivo");
         std::fprintf(stderr, "nifo: no se pudo guardar el ranking: %s\n", save_problem_.toLocal8Bit().constData());
     }
 }

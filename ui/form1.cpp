@@ -91,6 +91,7 @@ Form1::Form1(Form1Parts parts)
     }
 
     add_labels();
+    face_down_ = tr("tapada");
     frame_window(this);
 }
 
@@ -147,7 +148,7 @@ void Form1::Form_Load() {
     image1_->set_picture(&form2_->back());
     for (int i = 0; i < game::kCells; ++i) {
         img_[i]->set_picture(image1_->picture());
-        name_cell(i, tr("tapada"));
+        name_cell(i, face_down_);
     }
 
     label2_->adjustSize();
@@ -315,8 +316,8 @@ void Form1::closeEvent(QCloseEvent *e) {
 
 void Form1::show_back(std::int16_t cell) {
     img_[cell]->set_picture(image1_->picture());
-    name_cell(cell, tr("tapada"));
-    if (!dealing_ && cell == frame_cell_) say(tr("tapada"));
+    name_cell(cell, face_down_);
+    if (!dealing_ && cell == frame_cell_) say(face_down_);
 }
 
 void Form1::show_face(std::int16_t cell, std::int16_t pair) {

@@ -148,6 +148,7 @@ private:
     widgets::LinkLabel *label2_ = nullptr;
     widgets::StatusStrip *mensaje_ = nullptr;
     std::string clock_text_;
+    QString face_down_;  // a covered cell's state, as said: looked up once
     int frame_cell_ = -1;
     QStringList spoken_;
     bool dealing_ = false;

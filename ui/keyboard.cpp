@@ -88,7 +88,8 @@ bool HeldKeyFilter::eventFilter(QObject *watched, QEvent *event) {
     // A key event comes first to its window, once, and from there to the
     // widgets, each of which the filter would see again.
     if (!watched->isWindowType()) return false;
-    if (repeats_ == Repeats::Flagged || key->isAutoRepeat()) return key->isAutoRepeat();
+    if (key->isAutoRepeat()) return true;
+    if (repeats_ == Repeats::Flagged) return false;
     return repeat_presses_.remove(press_id(key->nativeScanCode(), static_cast<quint32>(key->timestamp())));
 }
 

@@ -53,8 +53,8 @@ private:
 
 // The keyboard as the program runs it: on X11, the server asked to send no
 // release for a held key's auto-repeat (detectable auto-repeat), where it
-// agrees, and the held-key filter below on every window, for as
-// long as the filter lives.
+// agrees, and the held-key filter above on every window, for as long as the
+// filter lives.
 std::unique_ptr<HeldKeyFilter> install_keyboard();
 
 }  // namespace ui

@@ -10,7 +10,6 @@
 // move. Nothing on it maximises or resizes; what a compositor's own maximise
 // does to such a window is in compositor_size.h.
 #include <QAbstractButton>
-#include <QPoint>
 #include <QWidget>
 
 namespace widgets {
