@@ -31,7 +31,11 @@ int main(int argc, char **argv) {
         return 0;
     }
 
+    // Meanwhile, on a thread of its own: its files are read while the
+    // display is connected, both on a machine with more than one core.
+    widgets::FontConfigLoad fonts;
     QApplication app(argc, argv);
+    fonts.wait();
 #ifdef NIFO_END_AT_FIRST_PAINT
     EndAtFirstPaint end_at_first_paint;
 #endif

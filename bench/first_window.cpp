@@ -2,14 +2,14 @@
 // Starts a program and waits for its first top-level window to be shown on
 // the X server: mapped, and then painted (the first damage inside it). Prints
 // both times in milliseconds, the CPU time its threads had used and its
-// resident memory when it was painted, and, after an optional linger, the
-// program's peak resident memory in KiB. Then kills it.
+// resident memory and its number of threads when it was painted, and, after
+// an optional linger, the program's peak resident memory in KiB. Then kills it.
 //   first_window [--linger MS] PROGRAM [ARGS...]
-// Output: "<mapped> ms <painted> ms <peak> KiB <cpu> ms <resident at paint> KiB"
-#include <dirent.h>
+// Output: "<mapped> ms <painted> ms <peak> KiB <cpu> ms <resident at paint> KiB <threads at paint> threads"
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -22,28 +22,21 @@
 #include <string>
 #include <thread>
 
-// The time on a CPU of all the process's threads so far, in milliseconds,
-// from the scheduler's own nanosecond accounts.
+// The time on a CPU of all the process's threads so far, those that have
+// ended included, in milliseconds: the kernel's own nanosecond account for
+// the whole process.
 static double cpu_ms(pid_t pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    double ns = 0;
-    if (DIR *d = opendir(tasks.c_str())) {
-        while (dirent *t = readdir(d)) {
-            if (t->d_name[0] == '.') continue;
-            std::ifstream stat(tasks + "/" + t->d_name + "/schedstat");
-            double on_cpu = 0;
-            if (stat >> on_cpu) ns += on_cpu;
-        }
-        closedir(d);
-    }
-    return ns / 1e6;
+    clockid_t clock;
+    timespec t{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return -1;
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// The process's resident memory now, in KiB.
-static long resident_kib(pid_t pid) {
+// A number from the process's status now: "VmRSS:" (KiB), "Threads:".
+static long status_field(pid_t pid, const std::string &field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
     return -1;
 }
 
@@ -94,7 +87,7 @@ int main(int argc, char **argv) {
     }
     auto ms_since_start = [&] { return std::chrono::duration<double, std::milli>(clock::now() - start).count(); };
     double mapped = -1, painted = -1, cpu = -1;
-    long resident = -1;
+    long resident = -1, threads = -1;
     xcb_window_t window = XCB_NONE;
     while (painted < 0) {
         xcb_generic_event_t *e = xcb_wait_for_event(c);
@@ -111,7 +104,8 @@ int main(int argc, char **argv) {
             if (d->drawable == window || d->drawable == screen->root) {
                 painted = ms_since_start();
                 cpu = cpu_ms(child);
-                resident = resident_kib(child);
+                resident = status_field(child, "VmRSS:");
+                threads = status_field(child, "Threads:");
             }
         }
         std::free(e);
@@ -121,7 +115,8 @@ int main(int argc, char **argv) {
     int status;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    std::printf("%.1f ms %.1f ms %ld KiB %.1f ms %ld KiB\n", mapped, painted, usage.ru_maxrss, cpu, resident);
+    std::printf("%.1f ms %.1f ms %ld KiB %.1f ms %ld KiB %ld threads\n", mapped, painted, usage.ru_maxrss, cpu, resident,
+                threads);
     xcb_disconnect(c);
     return 0;
 }

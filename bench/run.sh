@@ -32,20 +32,20 @@ hyperfine -N -w 3 -r 30 --export-markdown "$work/startup.md" "$fw $ref" "$fw $ga
 cat "$work/startup.md"
 
 echo
-echo "-- paired runs, medians of 31: window mapped, window painted, CPU time by then (ms); resident memory then and"
-echo "   peak memory 500 ms later (KiB);"
+echo "-- paired runs, medians of 31: window mapped, window painted, CPU time by then (ms, all threads, ended ones"
+echo "   included); resident memory then and peak memory 500 ms later (KiB); threads at the paint;"
 echo "   the ratio row is the median of the 31 paired ratios"
 for _ in $(seq 31); do
   r=$("$fw" --linger 500 "$ref")
   g=$("$fw" --linger 500 "$game")
   echo "$r $g"
-done | awk '{print $1, $3, $7, $9, $5, $11, $13, $17, $19, $15}' > "$work/pairs"
+done | awk '{print $1, $3, $7, $9, $5, $11, $13, $15, $19, $21, $17, $23}' > "$work/pairs"
 median() { awk -v c="$1" '{print $c}' "$work/pairs" | sort -n | sed -n 16p; }
 ratio() { awk -v g="$1" -v r="$2" '{printf "%.4f\n", $g / $r}' "$work/pairs" | sort -n | sed -n 16p | awk '{printf "%.2f", $1}'; }
-printf "%-10s %10s %10s %10s %14s %12s\n" "" mapped painted "CPU" "KiB at paint" "peak KiB"
-printf "%-10s %10s %10s %10s %14s %12s\n" reference "$(median 1)" "$(median 2)" "$(median 3)" "$(median 4)" "$(median 5)"
-printf "%-10s %10s %10s %10s %14s %12s\n" game "$(median 6)" "$(median 7)" "$(median 8)" "$(median 9)" "$(median 10)"
-printf "%-10s %10s %10s %10s %14s %12s\n" ratio "$(ratio 6 1)" "$(ratio 7 2)" "$(ratio 8 3)" "$(ratio 9 4)" "$(ratio 10 5)"
+printf "%-10s %10s %10s %10s %14s %12s %8s\n" "" mapped painted "CPU" "KiB at paint" "peak KiB" threads
+printf "%-10s %10s %10s %10s %14s %12s %8s\n" reference "$(median 1)" "$(median 2)" "$(median 3)" "$(median 4)" "$(median 5)" "$(median 6)"
+printf "%-10s %10s %10s %10s %14s %12s %8s\n" game "$(median 7)" "$(median 8)" "$(median 9)" "$(median 10)" "$(median 11)" "$(median 12)"
+printf "%-10s %10s %10s %10s %14s %12s\n" ratio "$(ratio 7 1)" "$(ratio 8 2)" "$(ratio 9 3)" "$(ratio 10 4)" "$(ratio 11 5)"
 
 echo
 echo "== instructions to the first paint (callgrind; copies that end there), medians of 3 alternated runs"

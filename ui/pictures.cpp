@@ -15,7 +15,8 @@ QString face_name(long long n) {
     return QCoreApplication::translate("ui::Faces", kFaceNames[static_cast<std::size_t>(n)]);
 }
 
-Form2::Form2(qreal dpr) : dpr_(dpr), back_(render_picture(QStringLiteral(":/back.svg"), kCellSize, dpr)) {}
+Form2::Form2(qreal dpr)
+    : dpr_(dpr), back_(QPixmap::fromImage(widgets::image_of(prebuilt_pictures(), QStringLiteral(":/back.svg"), kCellSize, dpr))) {}
 
 const QPixmap &Form2::icono(long long n) const {
     QPixmap &face = icono_[n];
@@ -33,6 +34,11 @@ bool Form2::render_next_face() {
     return false;
 }
 
-QIcon program_icon() { return widgets::icon_of(widgets::render_sizes(QStringLiteral(":/icon.svg"), {16, 32, 48})); }
+QIcon program_icon() {
+    std::vector<QImage> sizes;
+    for (int size : {16, 32, 48})
+        sizes.push_back(widgets::image_of(prebuilt_pictures(), QStringLiteral(":/icon.svg"), size, 1.0));
+    return widgets::icon_of(sizes);
+}
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "runtime/int16.h"
+#include "widgets/pictures.h"
 
 namespace ui {
 
@@ -29,9 +30,10 @@ QString face_name(long long n);
 
 // The picture holder: the twenty faces, indexed by pair number, and the card
 // back, each decoded once at the cell's size and kept, so that a reveal only
-// hands a cell a reference. The back is drawn at once, as the first frame
-// shows it; the faces, which no one sees before the first reveal, one at a
-// time when asked or when render_next_face() is called in idle time.
+// hands a cell a reference. The back is ready at once, as the first frame
+// shows it; the faces, which no one sees before the first reveal, are
+// rendered one at a time when asked or when render_next_face() is called in
+// idle time.
 class Form2 {
 public:
     static constexpr int kCellSize = 56;
@@ -50,5 +52,9 @@ private:
 
 // The program's icon, also taken over by the about window.
 QIcon program_icon();
+
+// What the first frame shows, rendered when the program was built: the back
+// at one and two device pixels per pixel, the icon at its three sizes.
+std::span<const widgets::PrebuiltPicture> prebuilt_pictures();
 
 }  // namespace ui

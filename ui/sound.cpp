@@ -29,9 +29,10 @@ void play_cue(SoundBackend &backend, const Cue &cue) {
 // ---- BackgroundCuePlayer ----
 
 BackgroundCuePlayer::BackgroundCuePlayer(std::unique_ptr<SoundBackend> (*make_backend)())
-    : state_(std::make_shared<State>()), worker_(run, state_, make_backend) {}
+    : make_backend_(make_backend), state_(std::make_shared<State>()) {}
 
 BackgroundCuePlayer::~BackgroundCuePlayer() {
+    if (!worker_.joinable()) return;  // no cue was ever played
     std::unique_lock lock(state_->mutex);
     state_->stopping = true;
     state_->wake.notify_one();
@@ -49,6 +50,7 @@ void BackgroundCuePlayer::play(Cue cue) {
         std::lock_guard lock(state_->mutex);
         state_->pending = std::move(cue);
     }
+    if (!worker_.joinable()) worker_ = std::thread(run, state_, make_backend_);
     state_->wake.notify_one();
 }
 

@@ -44,8 +44,8 @@ public:
     virtual void play(Cue cue) = 0;
 };
 
-// Plays cues on a worker thread of its own, so a click never waits for the
-// sound library, the sound server or the disk. A cue that the worker has not
+// Plays cues on a worker thread of its own, started by the first cue, so a
+// click never waits for the sound library, the sound server or the disk. A cue that the worker has not
 // started yet is replaced by a newer one. Its end waits for the worker only a
 // short while: a worker stuck in a stalled sound server is left behind, so the
 // program's exit never waits on sound.
@@ -67,6 +67,7 @@ private:
         bool finished = false;
     };
     static void run(std::shared_ptr<State> state, std::unique_ptr<SoundBackend> (*make_backend)());
+    std::unique_ptr<SoundBackend> (*make_backend_)();
     std::shared_ptr<State> state_;
     std::thread worker_;
 };

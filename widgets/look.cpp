@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QScreen>
 #include <QWidget>
+#include <fontconfig/fontconfig.h>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -16,17 +17,25 @@ QFont font_of(const char *family, double points, bool bold) {
     // Named by the family really installed, the first of the name and its
     // substitutes: a name that is missing sends fontconfig through a search
     // of fallbacks and a sort of every face, each time a font is resolved.
-    // The others stay behind it for a machine that lacks the first.
+    // That family alone: names behind it would each cost a sort of their own
+    // for glyphs that the first one has; a glyph it lacks still comes from
+    // the desktop's fallbacks. With none of them installed, the whole chain.
     static QHash<QString, QStringList> chains;
     const QString name = QString::fromLatin1(family);
     auto chain = chains.find(name);
     if (chain == chains.end()) {
         QStringList names = QStringList{name} + QFont::substitutes(name);
         // The list, not hasFamily(), which asks fontconfig to resolve each name as an alias.
+        // Substitutes come back in lower case: the family keeps its own spelling.
         static const QStringList families = QFontDatabase::families();
-        const auto installed = std::find_if(names.begin(), names.end(),
-                                            [](const QString &n) { return families.contains(n, Qt::CaseInsensitive); });
-        if (installed != names.end()) names.erase(names.begin(), installed);
+        for (const QString &n : names) {
+            const auto installed = std::find_if(families.begin(), families.end(), [&](const QString &f) {
+                return f.compare(n, Qt::CaseInsensitive) == 0;
+            });
+            if (installed == families.end()) continue;
+            names = QStringList{*installed};
+            break;
+        }
         chain = chains.insert(name, names);
     }
     QFont f;
@@ -102,5 +111,10 @@ void install_font_substitutions() {
                                {QStringLiteral("Roboto Condensed"), QStringLiteral("Liberation Sans")});
 }
 
+FontConfigLoad::FontConfigLoad() : loader_([] { FcInit(); }) {}
+
+void FontConfigLoad::wait() {
+    if (loader_.joinable()) loader_.join();
+}
 
 }  // namespace widgets

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QProxyStyle>
 #include <QRect>
+#include <thread>
 
 class QWidget;
 
@@ -48,6 +49,21 @@ bool on_wayland();
 // Maps the classic face names onto the open faces installed with the game.
 void install_font_substitutions();
 
+// Reads the desktop's font configuration on a thread of its own while the
+// program connects to the display: the files that the first font would read
+// on the window's thread, read once per process. wait() (or the end) joins
+// it, before anything asks for a font.
+class FontConfigLoad {
+public:
+    FontConfigLoad();
+    ~FontConfigLoad() { wait(); }
+    FontConfigLoad(const FontConfigLoad &) = delete;
+    FontConfigLoad &operator=(const FontConfigLoad &) = delete;
+    void wait();
+
+private:
+    std::thread loader_;
+};
 
 inline const QColor kBlue{0, 0, 255};
 inline const QColor kRed{255, 0, 0};

@@ -303,15 +303,20 @@ struct Sound : Desktop {
         ASSERT_TRUE(pulse.start(env, path("pulse.log")))
             << "the sound server did not start: " << read_file(path("pulse.log"));
     }
-    // Starts a game and turns over one card; the loudest sample heard within
-    // the time after it, stopping early once one is louder than enough.
+    // Starts the program, deals and turns over the first card: -2 if no face
+    // is drawn, else the loudest sample heard within `listen` after it,
+    // stopping early once one is louder than `enough`.
     int reveal_one(const std::string &program, int enough, std::chrono::milliseconds listen) {
         Child game = start_game(program);
         const auto ids = windows("Nifo");
         if (ids.size() != 1) return -1;
         keys(ids[0], "F2");
+        const Geometry g = geometry(ids[0]);
+        const QByteArray back = cell_pixels(screen(), g, 0);
         const size_t before = pulse.mark();
-        click_cell(geometry(ids[0]), 0);
+        click_cell(g, 0);
+        // The face is drawn, whatever renders it.
+        if (!wait_until([&] { return cell_pixels(screen(), g, 0) != back; })) return -2;
         int peak = 0;
         wait_until(
             [&] {

@@ -236,6 +236,29 @@ TEST_F(Form1Test, PicturesAreDistinctAndShared) {
     EXPECT_TRUE(all_backs());
 }
 
+// The pictures rendered when the program was built are those the renderer
+// draws now, pixel for pixel; a size that was not built is rendered.
+TEST(PrebuiltPictures, AreWhatTheRendererDrawsNow) {
+    const auto built = ui::prebuilt_pictures();
+    ASSERT_EQ(built.size(), 5u);
+    for (const widgets::PrebuiltPicture &p : built) {
+        SCOPED_TRACE(std::string(p.resource) + " at " + std::to_string(p.size));
+        const QImage now = widgets::render_image(QString::fromLatin1(p.resource), p.size, 1.0)
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage kept = widgets::image_of(built, QString::fromLatin1(p.resource), p.size, 1.0);
+        ASSERT_EQ(kept.constBits(), reinterpret_cast<const uchar *>(p.pixels));  // no copy
+        EXPECT_EQ(kept, now);
+    }
+    const QImage sharp = widgets::image_of(built, QStringLiteral(":/back.svg"), 56, 2.0);
+    EXPECT_EQ(sharp.size(), QSize(112, 112));
+    EXPECT_EQ(sharp.deviceIndependentSize(), QSizeF(56, 56));
+    EXPECT_EQ(sharp, widgets::render_image(QStringLiteral(":/back.svg"), 56, 2.0));
+    const QImage rendered = widgets::image_of(built, QStringLiteral(":/back.svg"), 56, 1.5);
+    EXPECT_EQ(rendered.size(), QSize(84, 84));
+    EXPECT_EQ(rendered, widgets::render_image(QStringLiteral(":/back.svg"), 56, 1.5));
+    EXPECT_TRUE(widgets::render_image(QStringLiteral(":/no-such.svg"), 56, 1.0).isNull());
+}
+
 TEST_F(Form1Test, SalirEndsTheEventLoopWithStatusZero) {
     int status = -1;
     QTimer::singleShot(0, [&] { form->menu_action("Salir")->trigger(); });

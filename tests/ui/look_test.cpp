@@ -173,6 +173,31 @@ TEST_F(DarkTheme, TheGamesOwnColoursKeepTheirContrast) {
     }
 }
 
+// ---- fonts ----
+
+// Each face the windows ask for by the first family of its name and its
+// substitutes that is installed, and by that family alone; with none
+// installed, by the whole chain, for the desktop to settle.
+TEST(Fonts, NamedByTheFirstInstalledFamilyAlone) {
+    QFont::insertSubstitutions(QStringLiteral("Nifo Missing"), {QStringLiteral("Nifo Also Missing")});
+    const struct {
+        const char *name;
+        QStringList families;
+    } cases[] = {
+        {"Arial Black", {"Lato Black"}},
+        {"MS Sans Serif", {"Liberation Sans"}},
+        {"Times New Roman", {"Liberation Serif"}},
+        {"Comic Sans MS", {"Comic Neue"}},
+        {"Impact", {"Roboto Condensed"}},
+        {"Liberation Sans", {"Liberation Sans"}},
+        {"Nifo Missing", {"Nifo Missing", "nifo also missing"}},  // substitutes come in lower case
+    };
+    for (const auto &c : cases) EXPECT_EQ(widgets::font_of(c.name, 12).families(), c.families) << c.name;
+    const QFont title = widgets::font_of("Arial Black", 11.25, true);
+    EXPECT_EQ(title.pixelSize(), 15);
+    EXPECT_TRUE(title.bold());
+}
+
 // ---- Qt's own texts ----
 
 TEST(Translations, QtsOwnTextsReadInSpanish) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
@@ -95,6 +96,24 @@ TEST(BackgroundCuePlayer, CallerNeverWaitsForTheSound) {
     }
     EXPECT_GE(SlowBackend::played.load(), 1);
     EXPECT_LE(SlowBackend::played.load(), 2);  // waiting cues were replaced by the newest
+}
+
+// The worker is started by the first cue: a game that plays none has no
+// thread for sound, and its end waits for nothing.
+TEST(BackgroundCuePlayer, StartsItsWorkerWithTheFirstCue) {
+    auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    SlowBackend::played = 0;
+    SlowBackend::release = true;
+    {
+        const auto before = threads();
+        ui::BackgroundCuePlayer player(
+            []() -> std::unique_ptr<ui::SoundBackend> { return std::make_unique<SlowBackend>(); });
+        EXPECT_EQ(threads(), before);
+        player.play({NIFO_CUES_DIR "/turn.wav", false});
+        EXPECT_EQ(threads(), before + 1);
+        for (int i = 0; i < 5000 && SlowBackend::played == 0; ++i) QTest::qWait(1);
+    }
+    EXPECT_EQ(SlowBackend::played.load(), 1);
 }
 
 // A sound server that has stopped answering keeps the worker in the sound
