@@ -123,4 +123,13 @@ fault "the desktop's style in the fixed windows" widgets/look.cpp \
 fault "a window larger than the screen placed off it" widgets/look.cpp \
   'QPoint(std::max(0, (avail.width() - outer.width()) / 2), std::max(0, (avail.height() - outer.height()) / 2))' \
   'QPoint((avail.width() - outer.width()) / 2, (avail.height() - outer.height()) / 2)'
+fault "the main window announced as a plain client" widgets/widgets.cpp \
+  'return new QAccessibleWidget(window, QAccessible::Window);' 'return new QAccessibleWidget(window);'
+fault "faces named by the whole chain of substitutes" widgets/look.cpp \
+  'names = QStringList{*installed};' 'names.erase(names.begin(), names.begin() + names.indexOf(n));'
+fault "a sound thread from the start" ui/sound.cpp \
+  ': make_backend_(make_backend), state_(std::make_shared<State>()) {}' \
+  ': make_backend_(make_backend), state_(std::make_shared<State>()), worker_(run, state_, make_backend) {}'
+fault "a picture built from the wrong size" widgets/pictures.cpp \
+  'if (p.size == device && resource == QLatin1String(p.resource)) {' 'if (resource == QLatin1String(p.resource)) {'
 exit $status

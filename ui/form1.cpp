@@ -77,7 +77,6 @@ Form1::Form1(Form1Parts parts)
     surface_ = new Surface(this);
     surface_->setFixedSize(649, 494);
     setCentralWidget(surface_);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     for (int i = 0; i < game::kCells; ++i) {
         auto *cell = new PictureCell(surface_);
@@ -204,7 +203,7 @@ ranking::frmrank &Form1::ranking_window() {
 bool Form1::event(QEvent *e) {
     // The first paint: what follows it is idle time.
     if (e->type() == QEvent::Paint && idle_pictures_ && !idle_pictures_->isActive()) idle_pictures_->start(0);
-    return QMainWindow::event(e);
+    return MenuWindow::event(e);
 }
 
 void Form1::salir_Click() { close(); }
@@ -236,7 +235,7 @@ void Form1::keyPressEvent(QKeyEvent *e) {
             }
             return;
         default:
-            QMainWindow::keyPressEvent(e);
+            MenuWindow::keyPressEvent(e);
     }
 }
 
@@ -286,7 +285,7 @@ void Form1::deal() {
 }
 
 void Form1::focusInEvent(QFocusEvent *e) {
-    QMainWindow::focusInEvent(e);
+    MenuWindow::focusInEvent(e);
     if (helped_) return;
     helped_ = true;
     // Once, the first time the window has the focus: how to play without a mouse.

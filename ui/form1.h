@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMainWindow>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -39,7 +38,7 @@ struct Form1Parts {
 
 // The main window: the board, the labels, the status strip, the menus. It
 // owns the game and carries out what the game does to the screen.
-class Form1 : public QMainWindow, public game::Screen {
+class Form1 : public widgets::MenuWindow, public game::Screen {
     Q_DECLARE_TR_FUNCTIONS(Form1)
 
 public:

@@ -3,15 +3,32 @@
 
 #include <QAccessibleWidget>
 #include <QDesktopServices>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "runtime/error.h"
 #include "widgets/look.h"
 #include "widgets/titlebar.h"
 
 namespace widgets {
+
+// ---- MenuWindow ----
+
+MenuWindow::MenuWindow(QWidget *parent) : QWidget(parent), menu_bar_(new QMenuBar(this)) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setMenuBar(menu_bar_);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MenuWindow::setCentralWidget(QWidget *client) {
+    client_ = client;
+    layout()->addWidget(client);
+}
 
 // ---- PictureCell ----
 
@@ -170,6 +187,7 @@ QAccessibleInterface *game_widgets(const QString &, QObject *object) {
         return new PressableAccessible(link, QAccessible::Link, [link] { link->open(); });
     if (auto *strip = dynamic_cast<StatusStrip *>(object)) return new QAccessibleWidget(strip, QAccessible::StatusBar);
     if (auto *bar = dynamic_cast<TitleBar *>(object)) return new QAccessibleWidget(bar, QAccessible::TitleBar);
+    if (auto *window = dynamic_cast<MenuWindow *>(object)) return new QAccessibleWidget(window, QAccessible::Window);
     return nullptr;
 }
 

@@ -6,7 +6,26 @@
 #include <QWidget>
 #include <functional>
 
+class QMenuBar;
+
 namespace widgets {
+
+// A window with a menu bar above one client area, in a plain column: what a
+// fixed main window needs of QMainWindow, without the docks, toolbars and
+// status bar behind it, whose code alone is half a megabyte of memory at
+// start. Screen readers see it as a window.
+class MenuWindow : public QWidget {
+public:
+    explicit MenuWindow(QWidget *parent = nullptr);
+    QMenuBar *menuBar() const { return menu_bar_; }
+    // The client area; the window takes its size, menu bar added, and keeps it.
+    void setCentralWidget(QWidget *client);
+    QWidget *centralWidget() const { return client_; }
+
+private:
+    QMenuBar *menu_bar_;
+    QWidget *client_ = nullptr;
+};
 
 // A picture control that draws the picture it refers to, filling itself. It
 // holds a reference only: giving it a picture copies and decodes nothing.

@@ -150,6 +150,9 @@ TEST_F(KeyboardPlay, CellsTellAScreenReaderWhereTheyAreAndWhatTheyShow) {
     QAccessibleInterface *strip = QAccessible::queryAccessibleInterface(&form->mensaje());
     EXPECT_EQ(strip->role(), QAccessible::StatusBar);
     EXPECT_EQ(strip->text(QAccessible::Name), "F10-Pausa    F2-Nuevo Juego");
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(form.get());
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), "Nifo");
     QAccessibleInterface *link = QAccessible::queryAccessibleInterface(&form->Label2());
     EXPECT_EQ(link->role(), QAccessible::Link);
     EXPECT_EQ(link->text(QAccessible::Name), "www.example.com");
