@@ -9,7 +9,7 @@ WERROR := $(if $(CI),ON,OFF)
 MAKEFLAGS += --no-print-directory
 
 # What the game alone needs to build, and to run well.
-BUILD_PACKAGES := build-essential cmake make pkg-config qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-svg-dev \
+BUILD_PACKAGES := build-essential cmake make pkg-config qt6-base-dev qt6-base-dev-tools qt6-l10n-tools \
   libqt6svg6 libfontconfig-dev libgl-dev libxcb1-dev libxcb-xkb-dev libxkbcommon-dev libwayland-dev libcanberra-dev
 RUN_PACKAGES := libcanberra0 libcanberra-pulse sound-theme-freedesktop fonts-liberation2 fonts-comic-neue \
   fonts-lato fonts-roboto-unhinted qt6-translations-l10n qt6-wayland

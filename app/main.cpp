@@ -31,8 +31,8 @@ int main(int argc, char **argv) {
         return 0;
     }
 
-    // Meanwhile, on a thread of its own: its files are read while the
-    // display is connected, both on a machine with more than one core.
+    // The font configuration is read on a thread of its own while the
+    // display is connected: the two run at once on more than one core.
     widgets::FontConfigLoad fonts;
     QApplication app(argc, argv);
     fonts.wait();

@@ -115,8 +115,8 @@ int main(int argc, char **argv) {
     int status;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    std::printf("%.1f ms %.1f ms %ld KiB %.1f ms %ld KiB %ld threads\n", mapped, painted, usage.ru_maxrss, cpu, resident,
-                threads);
+    std::printf("%.1f ms %.1f ms %ld KiB %.1f ms %ld KiB %ld threads\n", mapped, painted, usage.ru_maxrss, cpu,
+                resident, threads);
     xcb_disconnect(c);
     return 0;
 }

@@ -126,7 +126,7 @@ fault "a window larger than the screen placed off it" widgets/look.cpp \
 fault "the main window announced as a plain client" widgets/widgets.cpp \
   'return new QAccessibleWidget(window, QAccessible::Window);' 'return new QAccessibleWidget(window);'
 fault "faces named by the whole chain of substitutes" widgets/look.cpp \
-  'names = QStringList{*installed};' 'names.erase(names.begin(), names.begin() + names.indexOf(n));'
+  'if (installed != families.end()) names = QStringList{*installed};' ';'
 fault "a sound thread from the start" ui/sound.cpp \
   ': make_backend_(make_backend), state_(std::make_shared<State>()) {}' \
   ': make_backend_(make_backend), state_(std::make_shared<State>()), worker_(run, state_, make_backend) {}'

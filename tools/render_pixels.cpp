@@ -13,7 +13,8 @@
 
 int main(int argc, char **argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: render_pixels OUT.cpp NAMESPACE::FUNCTION ASSETS_DIR NAME.svg=SIZE[,SIZE...]...\n");
+        std::fprintf(stderr,
+                     "usage: render_pixels OUT.cpp NAMESPACE::FUNCTION ASSETS_DIR NAME.svg=SIZE[,SIZE...]...\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -28,13 +29,13 @@ int main(int argc, char **argv) {
     QTextStream out(&arrays);
     int count = 0;
     for (int i = 4; i < argc; ++i) {
-        const QStringList spec = QString::fromLocal8Bit(argv[i]).split(QLatin1Char('='));
-        if (spec.size() != 2) {
+        const QStringList entry = QString::fromLocal8Bit(argv[i]).split(QLatin1Char('='));
+        if (entry.size() != 2) {
             std::fprintf(stderr, "render_pixels: %s is not NAME.svg=SIZE[,SIZE...]\n", argv[i]);
             return 2;
         }
-        const QString file = QString::fromLocal8Bit(argv[3]) + QLatin1Char('/') + spec[0];
-        for (const QString &size_text : spec[1].split(QLatin1Char(','))) {
+        const QString file = QString::fromLocal8Bit(argv[3]) + QLatin1Char('/') + entry[0];
+        for (const QString &size_text : entry[1].split(QLatin1Char(','))) {
             const int size = size_text.toInt();
             QImageReader reader(file, "svg");
             reader.setScaledSize(QSize(size, size));
@@ -50,7 +51,7 @@ int main(int argc, char **argv) {
                 for (int x = 0; x < size; ++x) out << (x % 8 ? " " : "\n    ") << "0x" << Qt::hex << row[x] << "u,";
             }
             out << Qt::dec << "\n};\n";
-            table += QStringLiteral("    {\":/%1\", %2, picture%3},\n").arg(spec[0]).arg(size).arg(count);
+            table += QStringLiteral("    {\":/%1\", %2, picture%3},\n").arg(entry[0]).arg(size).arg(count);
             ++count;
         }
     }

@@ -16,7 +16,8 @@ QString face_name(long long n) {
 }
 
 Form2::Form2(qreal dpr)
-    : dpr_(dpr), back_(QPixmap::fromImage(widgets::image_of(prebuilt_pictures(), QStringLiteral(":/back.svg"), kCellSize, dpr))) {}
+    : dpr_(dpr),
+      back_(QPixmap::fromImage(widgets::image_of(prebuilt_pictures(), QStringLiteral(":/back.svg"), kCellSize, dpr))) {}
 
 const QPixmap &Form2::icono(long long n) const {
     QPixmap &face = icono_[n];

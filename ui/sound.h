@@ -45,10 +45,10 @@ public:
 };
 
 // Plays cues on a worker thread of its own, started by the first cue, so a
-// click never waits for the sound library, the sound server or the disk. A cue that the worker has not
-// started yet is replaced by a newer one. Its end waits for the worker only a
-// short while: a worker stuck in a stalled sound server is left behind, so the
-// program's exit never waits on sound.
+// click never waits for the sound library, the sound server or the disk. A
+// cue that the worker has not started yet is replaced by a newer one. Its end
+// waits for the worker only a short while: a worker stuck in a stalled sound
+// server is left behind, so the program's exit never waits on sound.
 class BackgroundCuePlayer final : public CuePlayer {
 public:
     explicit BackgroundCuePlayer(std::unique_ptr<SoundBackend> (*make_backend)());

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/look.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
 #include <QWidget>
-#include <fontconfig/fontconfig.h>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -28,14 +29,11 @@ QFont font_of(const char *family, double points, bool bold) {
         // The list, not hasFamily(), which asks fontconfig to resolve each name as an alias.
         // Substitutes come back in lower case: the family keeps its own spelling.
         static const QStringList families = QFontDatabase::families();
-        for (const QString &n : names) {
-            const auto installed = std::find_if(families.begin(), families.end(), [&](const QString &f) {
-                return f.compare(n, Qt::CaseInsensitive) == 0;
-            });
-            if (installed == families.end()) continue;
-            names = QStringList{*installed};
-            break;
-        }
+        auto installed = families.end();
+        for (auto n = names.cbegin(); n != names.cend() && installed == families.end(); ++n)
+            installed = std::find_if(families.begin(), families.end(),
+                                     [&](const QString &f) { return f.compare(*n, Qt::CaseInsensitive) == 0; });
+        if (installed != families.end()) names = QStringList{*installed};
         chain = chains.insert(name, names);
     }
     QFont f;
@@ -74,14 +72,14 @@ QPalette game_palette() {
             QRgb normal, disabled;
         };
         static constexpr Role roles[] = {
-            {QPalette::WindowText, 0x000000, 0xbebebe},   {QPalette::Button, 0xefefef, 0xefefef},
-            {QPalette::Light, 0xffffff, 0xffffff},        {QPalette::Midlight, 0xcacaca, 0xcacaca},
-            {QPalette::Dark, 0x9f9f9f, 0xbebebe},         {QPalette::Mid, 0xb8b8b8, 0xb8b8b8},
-            {QPalette::Text, 0x000000, 0xbebebe},         {QPalette::BrightText, 0xffffff, 0xffffff},
-            {QPalette::ButtonText, 0x000000, 0xbebebe},   {QPalette::Base, 0xffffff, 0xefefef},
-            {QPalette::Window, 0xefefef, 0xefefef},       {QPalette::Shadow, 0x767676, 0xb1b1b1},
-            {QPalette::Highlight, 0x308cc6, 0x919191},    {QPalette::HighlightedText, 0xffffff, 0xffffff},
-            {QPalette::Link, 0x0000ff, 0x0000ff},         {QPalette::LinkVisited, 0xff00ff, 0xff00ff},
+            {QPalette::WindowText, 0x000000, 0xbebebe},    {QPalette::Button, 0xefefef, 0xefefef},
+            {QPalette::Light, 0xffffff, 0xffffff},         {QPalette::Midlight, 0xcacaca, 0xcacaca},
+            {QPalette::Dark, 0x9f9f9f, 0xbebebe},          {QPalette::Mid, 0xb8b8b8, 0xb8b8b8},
+            {QPalette::Text, 0x000000, 0xbebebe},          {QPalette::BrightText, 0xffffff, 0xffffff},
+            {QPalette::ButtonText, 0x000000, 0xbebebe},    {QPalette::Base, 0xffffff, 0xefefef},
+            {QPalette::Window, 0xefefef, 0xefefef},        {QPalette::Shadow, 0x767676, 0xb1b1b1},
+            {QPalette::Highlight, 0x308cc6, 0x919191},     {QPalette::HighlightedText, 0xffffff, 0xffffff},
+            {QPalette::Link, 0x0000ff, 0x0000ff},          {QPalette::LinkVisited, 0xff00ff, 0xff00ff},
             {QPalette::AlternateBase, 0xf7f7f7, 0xf7f7f7}, {QPalette::ToolTipBase, 0xffffdc, 0xffffdc},
             {QPalette::ToolTipText, 0x000000, 0x000000},
         };

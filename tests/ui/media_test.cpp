@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -101,16 +102,20 @@ TEST(BackgroundCuePlayer, CallerNeverWaitsForTheSound) {
 // The worker is started by the first cue: a game that plays none has no
 // thread for sound, and its end waits for nothing.
 TEST(BackgroundCuePlayer, StartsItsWorkerWithTheFirstCue) {
-    auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    // The threads that came since `before`, by id: one that ends meanwhile does not count.
+    auto threads = [] {
+        const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return QSet<QString>(ids.begin(), ids.end());
+    };
     SlowBackend::played = 0;
     SlowBackend::release = true;
     {
         const auto before = threads();
         ui::BackgroundCuePlayer player(
             []() -> std::unique_ptr<ui::SoundBackend> { return std::make_unique<SlowBackend>(); });
-        EXPECT_EQ(threads(), before);
+        EXPECT_TRUE(threads().subtract(before).isEmpty());
         player.play({NIFO_CUES_DIR "/turn.wav", false});
-        EXPECT_EQ(threads(), before + 1);
+        EXPECT_EQ(threads().subtract(before).size(), 1);
         for (int i = 0; i < 5000 && SlowBackend::played == 0; ++i) QTest::qWait(1);
     }
     EXPECT_EQ(SlowBackend::played.load(), 1);
