@@ -8,11 +8,15 @@ WERROR := $(if $(CI),ON,OFF)
 # cmake's own make runs would otherwise print every folder they enter.
 MAKEFLAGS += --no-print-directory
 
-# What the game alone needs to build, and to run well.
+# What the game alone needs to build, and to run well. A word with "|" names
+# the packages of Debian 13 and Debian 12 that do the same, the first that
+# apt offers being taken (tools/need).
+SVG_PLUGIN := 'qt6-svg-plugins|libqt6svg6'
 BUILD_PACKAGES := build-essential cmake make pkg-config qt6-base-dev qt6-base-dev-tools qt6-l10n-tools \
-  libqt6svg6 libfontconfig-dev libgl-dev libxcb1-dev libxcb-xkb-dev libxkbcommon-dev libwayland-dev libcanberra-dev
-RUN_PACKAGES := libcanberra0 libcanberra-pulse sound-theme-freedesktop fonts-liberation2 fonts-comic-neue \
-  fonts-lato fonts-roboto-unhinted qt6-translations-l10n qt6-wayland
+  qt6-svg-dev libfontconfig-dev libgl-dev libxcb1-dev libxcb-xkb-dev libxkbcommon-dev libwayland-dev libcanberra-dev
+RUN_PACKAGES := $(SVG_PLUGIN) libcanberra0 libcanberra-pulse sound-theme-freedesktop \
+  'fonts-liberation>=1:2|fonts-liberation2' fonts-comic-neue fonts-lato fonts-roboto-unhinted qt6-translations-l10n \
+  qt6-wayland
 # What the tests, the benchmarks and the package need besides.
 DEV_PACKAGES := libgtest-dev libbenchmark-dev libxcb-damage0-dev
 TEST_PACKAGES := xvfb weston xauth xdotool x11-xserver-utils x11-utils pulseaudio imagemagick util-linux mount \
@@ -54,11 +58,10 @@ build-all: deps-build deps-run deps-dev
 run: build-game
 	$(BUILD)/app/nifo
 
-# Changes nothing outside the clone and the temporary folder, and needs no
-# root beyond installing the packages.
+# Changes nothing outside the clone and the temporary folder, needs no root
+# beyond installing the packages, and leaves no process behind (checked).
 test: build-all deps-test deps-package
-	ctest --test-dir $(BUILD) --output-on-failure --label-exclude 'system|long'
-	ctest --test-dir $(BUILD) --output-on-failure --verbose --label-regex long --label-exclude system
+	tools/test-run.sh $(BUILD)
 
 # Installs the package into this system with apt-get, plays it and purges it:
 # for throw-away machines, as root.
@@ -68,10 +71,12 @@ test-package: build-all deps-test deps-package
 	  { echo "nifo is installed on this system; make test-package would purge it. Remove it first."; exit 1; }
 	ctest --test-dir $(BUILD) --output-on-failure --label-regex system
 
-# The README's commands followed on a freshly bootstrapped Debian 12, as root.
+# The README's commands followed on a freshly bootstrapped Debian, as root:
+# DEBIAN=bookworm (Debian 12, the default) or DEBIAN=trixie (Debian 13).
+DEBIAN ?= bookworm
 test-fresh:
 	$(call install_missing,$(FRESH_PACKAGES))
-	tools/fresh-debian.sh
+	tools/fresh-debian.sh $(DEBIAN)
 
 bench: build-all
 	$(call install_missing,hyperfine xvfb xauth valgrind xdotool imagemagick dbus-daemon)

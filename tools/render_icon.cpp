@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders an SVG icon into the PNG sizes of the desktop's icon theme, by the
-// renderer the program draws its own icon with (Qt's SVG image plugin):
+// renderer the program draws its own icon with (render_svg.h):
 //   render_icon ICON.svg OUT_DIR SIZE...   writes OUT_DIR/<S>x<S>/apps/nifo.png
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageReader>
 #include <cstdio>
 #include <cstdlib>
+
+#include "render_svg.h"
 
 int main(int argc, char **argv) {
     if (argc < 4) {
@@ -20,11 +21,10 @@ int main(int argc, char **argv) {
         const int size = std::atoi(argv[i]);
         const QString folder = QStringLiteral("%1/%2x%2/apps").arg(QString::fromLocal8Bit(argv[2])).arg(size);
         QDir().mkpath(folder);
-        QImageReader reader(QString::fromLocal8Bit(argv[1]), "svg");
-        reader.setScaledSize(QSize(size, size));
-        const QImage image = reader.read();
+        QString error;
+        const QImage image = tools::render_svg(QString::fromLocal8Bit(argv[1]), size, &error);
         if (image.isNull()) {
-            std::fprintf(stderr, "render_icon: cannot render %s: %s\n", argv[1], qPrintable(reader.errorString()));
+            std::fprintf(stderr, "render_icon: cannot render %s: %s\n", argv[1], qPrintable(error));
             return 1;
         }
         if (!image.save(folder + QStringLiteral("/nifo.png"))) {

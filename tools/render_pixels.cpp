@@ -7,9 +7,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageReader>
 #include <QTextStream>
 #include <cstdio>
+
+#include "render_svg.h"
 
 int main(int argc, char **argv) {
     if (argc < 5) {
@@ -37,12 +38,11 @@ int main(int argc, char **argv) {
         const QString file = QString::fromLocal8Bit(argv[3]) + QLatin1Char('/') + entry[0];
         for (const QString &size_text : entry[1].split(QLatin1Char(','))) {
             const int size = size_text.toInt();
-            QImageReader reader(file, "svg");
-            reader.setScaledSize(QSize(size, size));
-            const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            if (image.isNull() || image.width() != size || image.height() != size) {
+            QString error;
+            const QImage image = tools::render_svg(file, size, &error);
+            if (image.isNull()) {
                 std::fprintf(stderr, "render_pixels: cannot render %s at %d: %s\n", qPrintable(file), size,
-                             qPrintable(reader.errorString()));
+                             qPrintable(error));
                 return 1;
             }
             out << "alignas(16) const std::uint32_t picture" << count << "[] = {";

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLayout>
@@ -263,7 +264,7 @@ void Form1::hide_frame() {
 void Form1::name_cell(int i, const QString &state) {
     const QPoint at = cell_place(i);
     const QString name = tr("Fila %1, columna %2: %3").arg(at.y() + 1).arg(at.x() + 1).arg(state);
-    if (img_[i]->accessibleName() != name) img_[i]->setAccessibleName(name);
+    img_[i]->set_name(name);
 }
 
 void Form1::keyReleaseEvent(QKeyEvent *e) {
@@ -358,7 +359,10 @@ void Form1::set_pause_label_visible(bool visible) {
 
 void Form1::set_window_caption(std::string_view text) {
     const QString caption = text_of(text);
-    if (!dealing_ && caption != windowTitle()) say(game_.pausado() ? tr("En pausa") : tr("El juego sigue"));
+    // The paused caption says it by itself where the screen reader reads a
+    // caption change; going back to "Nifo" says nothing, so that is told.
+    if (!dealing_ && caption != windowTitle() && !(game_.pausado() && widgets::kCaptionChangesAreHeard))
+        say(game_.pausado() ? tr("En pausa") : tr("El juego sigue"));
     setWindowTitle(caption);
 }
 
@@ -371,7 +375,15 @@ void Form1::play_turn_cue() { parts_.cues.play_turn_cue(); }
 void Form1::play_pair_cue() { parts_.cues.play_pair_cue(); }
 
 void Form1::message_box(std::string_view text) {
-    speak_now();
+    if (!spoken_.isEmpty()) {
+        speak_now();
+        // The screen reader reads a new dialog at once, cutting short what it
+        // is saying; so the last pair is given a moment to be heard first.
+        // Keys pressed meanwhile wait for the dialog.
+        QEventLoop moment;
+        QTimer::singleShot(kSpokenBeforeDialog, &moment, &QEventLoop::quit);
+        moment.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     QMessageBox box(QMessageBox::Information, QStringLiteral("Nifo"), text_of(text), QMessageBox::Ok, this);
     box.button(QMessageBox::Ok)->setText(tr("Aceptar"));
     box.setWindowModality(Qt::ApplicationModal);

@@ -149,7 +149,9 @@ private:
     std::string clock_text_;
     QString face_down_;  // a covered cell's state, as said: looked up once
     int frame_cell_ = -1;
-    QStringList spoken_;
+    QStringList spoken_;  // said together once the event at hand is handled
+    // How long what was just said leads a dialog that the screen reader reads.
+    static constexpr int kSpokenBeforeDialog = 400;  // ms
     bool dealing_ = false;
     bool helped_ = false;
 };

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <algorithm>
 #include <chrono>
 #include <type_traits>
 

@@ -25,10 +25,12 @@ QAccessibleInterface *focused_or(QWidget *window) {
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 // Qt 6.4 to 6.7 send a name or description change over AT-SPI with the
 // object itself as the event's data, where AT-SPI wants the new text; Orca
-// drops such an event (and 6.4 sends none at all for a caption). So the event
-// goes out here, as AT-SPI defines it, over the bridge's own connection (named
-// "a11y" by Qt), from the object's own path (Qt's: the prefix and the
-// object's unique id). Qt 6.8 has an announcement event of its own.
+// drops such an event. So the event goes out here, as AT-SPI defines it, over
+// the bridge's own connection (named "a11y" by Qt), from the object's own path
+// (Qt's: the prefix and the object's unique id). Both names are Qt's own
+// (qspiaccessiblebridge.cpp, qatspiadaptor.cpp), checked on Qt 6.4.2; the
+// screen-reader and Orca tests fail if they change. Qt 6.8 has an
+// announcement event of its own.
 void send_property_change(QAccessibleInterface *iface, const char *property, const QString &text) {
     QDBusConnection bus(QStringLiteral("a11y"));
     if (!iface || !bus.isConnected()) return;
@@ -57,16 +59,6 @@ void announce(QWidget *window, const QString &text) {
     send_property_change(iface, "accessible-description", QString());
 #else
     QAccessibleAnnouncementEvent event(focused_or(window)->object(), text);
-    QAccessible::updateAccessibility(&event);
-#endif
-}
-
-void announce_caption(QWidget *window) {
-    if (!QAccessible::isActive()) return;
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-    send_property_change(QAccessible::queryAccessibleInterface(window), "accessible-name", window->windowTitle());
-#else
-    QAccessibleEvent event(window, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 #endif
 }

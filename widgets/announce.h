@@ -2,19 +2,24 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class QWidget;
 
 namespace widgets {
 
 // Tells a screen reader, as speech, something that has just happened (a card
-// turned, a pair found, the pause), without renaming any control: the text
-// comes as a passing description of the control that has the keyboard focus
-// (or of the window, when no control has it), and the description is empty
-// again at once. Costs nothing while no assistive technology listens.
+// turned, a pair found, the pause), without renaming any control. Qt 6.8 and
+// later have an announcement event for it (read by Orca 48, Debian 13). Up to
+// Qt 6.7 the text comes as a passing description of the control that has the
+// keyboard focus (or of the window, when no control has it), and the
+// description is empty again at once (read by Orca 43, Debian 12). Costs
+// nothing while no assistive technology listens. Checked on Qt 6.4.2 and 6.8.2.
 void announce(QWidget *window, const QString &text);
 
-// A window's caption, as a screen reader should hear it change.
-void announce_caption(QWidget *window);
+// Whether a screen reader hears the active window's new caption by itself.
+// Qt 6.8 sends a caption change in the form that Orca reads (Orca 48 says
+// "Nifo (En pausa)"); Qt 6.4 sends it in a form that Orca drops.
+inline constexpr bool kCaptionChangesAreHeard = QT_VERSION >= QT_VERSION_CHECK(6, 8, 0);
 
 }  // namespace widgets

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -38,6 +39,33 @@ void PictureCell::set_picture(const QPixmap *picture) {
     if (picture == picture_) return;
     picture_ = picture;
     update();
+}
+
+void PictureCell::set_name(const QString &name) {
+    if (name == name_) return;
+    name_ = name;
+    if (!QAccessible::isActive()) return;
+    if (hasFocus()) {
+        name_untold_ = true;
+        return;
+    }
+    tell_name();
+}
+
+void PictureCell::tell_name() {
+    name_untold_ = false;
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void PictureCell::focusOutEvent(QFocusEvent *e) {
+    QWidget::focusOutEvent(e);
+    if (!name_untold_) return;
+    // After the focus has reached its new place: the screen reader then
+    // takes the change for one of a cell it is not reading.
+    QTimer::singleShot(0, this, [this] {
+        if (name_untold_ && !hasFocus()) tell_name();
+    });
 }
 
 void PictureCell::set_framed(bool on) {
@@ -167,6 +195,8 @@ public:
     PressableAccessible(QWidget *w, QAccessible::Role role, std::function<void()> press)
         : QAccessibleWidget(w, role), press_(std::move(press)) {}
     QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            if (auto *cell = dynamic_cast<PictureCell *>(widget())) return cell->name();
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
             if (auto *label = qobject_cast<QLabel *>(widget())) return label->text();
         return QAccessibleWidget::text(t);

@@ -44,16 +44,28 @@ public:
     void set_framed(bool on);
     bool framed() const { return framed_; }
     static constexpr int kFrameWidth = 2;  // each of the two rings
+    // What a screen reader reads as the cell's name. A change is told to it
+    // at once, but for the cell that has the focus: the window says what
+    // happened there itself, and from Qt 6.8 on Orca would read the focused
+    // cell's new name too, so every turned card would be heard twice. That
+    // cell's change is told once the focus has left it, when the screen
+    // reader no longer reads it aloud but forgets the name it had kept.
+    void set_name(const QString &name);
+    const QString &name() const { return name_; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
+    void tell_name();
     const QPixmap *picture_ = nullptr;
     bool pressed_ = false;
     bool framed_ = false;
+    QString name_;
+    bool name_untold_ = false;
 };
 
 // A strip docked along the bottom of a window that text is printed into, line

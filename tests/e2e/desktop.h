@@ -255,7 +255,19 @@ struct OrcaDesktop : AccessibleDesktop {
         ASSERT_TRUE(wait_until([&] { return QFile::exists(QString::fromStdString(socket)); }))
             << "no speech server: " << read_file(path("speechd.log"));
         env["SPEECHD_ADDRESS"] = "unix_socket:" + socket;
-        orca = spawn({"orca", "--replace", "--debug-file=" + path("orca-debug.txt")}, env, path("orca.log"));
+        // Orca won't start beside another Orca of the same user, and with
+        // --replace it kills every one of them, on any display: the user's
+        // own screen reader too. So it runs in a process namespace of its
+        // own, where it sees no other; where the kernel gives none, it runs
+        // as it is, and only if no Orca of the user runs.
+        std::vector<std::string> command = {"orca", "--debug-file=" + path("orca-debug.txt")};
+        if (run("unshare --user --map-current-user --pid --fork --mount-proc true 2>/dev/null && echo yes") == "yes\n")
+            command.insert(command.begin(), {"unshare", "--user", "--map-current-user", "--pid", "--fork",
+                                             "--kill-child=SIGTERM", "--mount-proc"});
+        else if (!run("pgrep -u " + std::to_string(getuid()) + " -x orca").empty())
+            GTEST_SKIP() << "another Orca of this user runs, and this kernel gives no process namespace to start "
+                            "a second one beside it";
+        orca = spawn(command, env, path("orca.log"));
         ASSERT_TRUE(wait_until([&] { return !speech().empty(); }, 30s))
             << "Orca said nothing: " << read_file(path("orca.log"));
     }

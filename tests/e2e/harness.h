@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,41 @@ inline bool wait_until(const std::function<bool()> &condition, std::chrono::mill
         std::this_thread::sleep_for(10ms);
     }
 }
+
+// The process groups of the children that run now. Should the test itself
+// crash, a handler ends them with it (kill() is safe in a signal handler);
+// should it be killed outright (a CTest time-out), each direct child gets the
+// parent's death signal.
+namespace live_groups {
+inline constexpr int kMax = 256;
+inline std::atomic<pid_t> groups[kMax];
+inline void add(pid_t group) {
+    for (auto &g : groups) {
+        pid_t none = 0;
+        if (g.compare_exchange_strong(none, group)) return;
+    }
+}
+inline void remove(pid_t group) {
+    for (auto &g : groups) {
+        pid_t was = group;
+        if (g.compare_exchange_strong(was, 0)) return;
+    }
+}
+inline void end_all_and_die(int sig) {
+    for (auto &g : groups)
+        if (const pid_t group = g.load(); group > 0) kill(-group, SIGKILL);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+inline void install_crash_handler() {
+    static const bool installed = [] {
+        for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGINT, SIGHUP})
+            signal(sig, end_all_and_die);
+        return true;
+    }();
+    (void)installed;
+}
+}  // namespace live_groups
 
 // A child process; killed and reaped when it goes out of scope.
 struct Child {
@@ -91,6 +127,7 @@ struct Child {
         }
         pid = -1;
         kill(-group, SIGKILL);
+        live_groups::remove(group);
     }
 };
 
@@ -120,15 +157,25 @@ inline const char *const kInheritedSessionVariables[] = {"DISPLAY",
                                                          "LOCPATH",
                                                          "SPEECHD_ADDRESS"};
 
+inline constexpr char kNoBus[] = "unix:path=/dev/null/no-session-bus";
+
 // Starts a program with the given variables over a clean environment; its
 // output goes to the file. extra_fd, if any, stays open in the child.
 inline Child spawn(const std::vector<std::string> &argv, const Env &env, const std::string &out = "/dev/null",
                    int extra_fd = -1) {
+    live_groups::install_crash_handler();
     Child c;
+    const pid_t parent = getpid();
     c.pid = fork();
     if (c.pid == 0) {
         setpgid(0, 0);  // a group of its own, ended with it
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
         for (const char *name : kInheritedSessionVariables) unsetenv(name);
+        // libdbus starts a session bus of its own ("autolaunch") for a
+        // program that has a display and no bus address, and that bus
+        // outlives the test; an address where no bus can ever be stops it.
+        setenv("DBUS_SESSION_BUS_ADDRESS", kNoBus, 1);
         for (const auto &[k, v] : env) setenv(k.c_str(), v.c_str(), 1);
         const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         dup2(fd, 1);
@@ -142,6 +189,10 @@ inline Child spawn(const std::vector<std::string> &argv, const Env &env, const s
         execvp(args[0], args.data());
         _exit(127);
     }
+    // The child's group, from this side too: a crash can come before the
+    // child has made it.
+    setpgid(c.pid, c.pid);
+    live_groups::add(c.pid);
     return c;
 }
 

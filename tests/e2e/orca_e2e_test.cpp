@@ -4,6 +4,7 @@
 // as a blind player hears it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -129,6 +130,7 @@ struct OrcaGame : Orca {
     void first_pass() {
         bool flip_back_heard = false;
         for (int k = 0; k < 20; ++k) {
+            if (k % 4 == 0) std::cout << "[ step ] turning row " << k / 4 + 1 << " by ear" << std::endl;
             const int r = k / 4 + 1, c1 = 2 * (k % 4) + 1, c2 = c1 + 1;
             ASSERT_TRUE(go_to(r, c1));
             const std::string a = reveal();
@@ -167,6 +169,7 @@ struct OrcaGame : Orca {
 
     // Each known pair, found by ear.
     void second_pass() {
+        std::cout << "[ step ] finding the pairs heard" << std::endl;
         for (const auto &[face, cells] : cells_of) {
             if (cells.size() == 3) continue;
             ASSERT_EQ(cells.size(), 2u) << face;

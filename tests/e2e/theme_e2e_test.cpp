@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -188,9 +189,11 @@ struct Themed : AccessibleDesktop, ::testing::WithParamInterface<ThemeRow> {
                 << "the program did not load " << row.plugin;
         }
 
+        std::cout << "[ step ] " << row.name << ": the main window" << std::endl;
         check_drawn("the main window", settled(main), taking_plain);
         check_texts("Nifo", {"Puntos:", "Pulse F2 para iniciar un nuevo juego"});
 
+        std::cout << "[ step ] " << row.name << ": the ranking" << std::endl;
         auto ranking = open_from_menu(main, "Down Return", "Ranking");
         ASSERT_EQ(ranking.size(), 1u);
         const QImage table = settled(ranking[0]);
@@ -199,7 +202,9 @@ struct Themed : AccessibleDesktop, ::testing::WithParamInterface<ThemeRow> {
         keys(ranking[0], "Return");
         ASSERT_TRUE(wait_windows("Ranking", 0));
 
+        std::cout << "[ step ] " << row.name << ": a game to its end, with a save that fails" << std::endl;
         ASSERT_NO_FATAL_FAILURE(end_with_a_failed_save(main, config));
+        std::cout << "[ step ] " << row.name << ": the about window" << std::endl;
 
         const auto about = open_from_menu(main, "Right Return", "Acerca de Nifo");
         ASSERT_EQ(about.size(), 1u);

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QRegularExpression>
 #include <QSize>
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -21,6 +22,9 @@ namespace {
 
 // What the protocol log says of the windows: their titles and parents, the
 // sizes each was held to, and any request to maximise or fill the screen.
+// libwayland up to 1.22 (Debian 12) names an object "xdg_toplevel@21";
+// 1.23 (Debian 13) writes "xdg_toplevel#21", with "{queue name}" before an
+// event. Both are read, and a test that finds no window in a log fails.
 struct Toplevels {
     struct Window {
         std::string title;
@@ -41,10 +45,10 @@ struct Toplevels {
     std::set<int> with_geometry, with_picture;
     void note_surfaces(const QString &text) {
         static const QRegularExpression made(
-            R"(-> xdg_wm_base@\d+\.get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\))"),
-            geometry(R"(-> xdg_surface@(\d+)\.set_window_geometry\()"),
-            picture(R"(-> wl_surface@(\d+)\.attach\(wl_buffer@)"), commit(R"(-> wl_surface@(\d+)\.commit\(\))"),
-            gone(R"(-> wl_surface@(\d+)\.destroy\(\))");
+            R"(-> xdg_wm_base[@#]\d+\.get_xdg_surface\(new id xdg_surface[@#](\d+), wl_surface[@#](\d+)\))"),
+            geometry(R"(-> xdg_surface[@#](\d+)\.set_window_geometry\()"),
+            picture(R"(-> wl_surface[@#](\d+)\.attach\(wl_buffer[@#])"),
+            commit(R"(-> wl_surface[@#](\d+)\.commit\(\))"), gone(R"(-> wl_surface[@#](\d+)\.destroy\(\))");
         if (const auto m = made.match(text); m.hasMatch()) surface_of[m.captured(1).toInt()] = m.captured(2).toInt();
         if (const auto m = geometry.match(text); m.hasMatch()) with_geometry.insert(surface_of[m.captured(1).toInt()]);
         if (const auto m = picture.match(text); m.hasMatch()) with_picture.insert(m.captured(1).toInt());
@@ -61,12 +65,12 @@ struct Toplevels {
     explicit Toplevels(const std::string &log) {
         std::map<int, int> live;  // object id -> index into all
         static const QRegularExpression line(
-            R"(-> xdg_(?:surface@\d+\.get_toplevel\(new id xdg_toplevel@(\d+)\)|toplevel@(\d+)\.(\w+)\((.*)\)))");
+            R"(-> xdg_(?:surface[@#]\d+\.get_toplevel\(new id xdg_toplevel[@#](\d+)\)|toplevel[@#](\d+)\.(\w+)\((.*)\)))");
         for (const QString &text : QString::fromStdString(log).split('\n')) {
             if (text.contains("error(")) protocol_errors += text.toStdString() + "\n";
             if (text.contains(".commit()")) ++commits;
             note_surfaces(text);
-            static const QRegularExpression configure(R"(^\[ *[\d.]+\] xdg_toplevel@(\d+)\.configure\((\d+), (\d+),)");
+            static const QRegularExpression configure(R"(^\[ *[\d.]+\] (?:\{[^}]*\} +)?xdg_toplevel[@#](\d+)\.configure\((\d+), (\d+),)");
             if (const auto c = configure.match(text); c.hasMatch() && live.count(c.captured(1).toInt())) {
                 QSize &largest = all[live[c.captured(1).toInt()]].largest_offered;
                 const QSize offer(c.captured(2).toInt(), c.captured(3).toInt());
@@ -85,7 +89,7 @@ struct Toplevels {
             const QStringList numbers = args.split(", ");
             if (request == "set_title") w.title = args.mid(1, args.size() - 2).toStdString();
             if (request == "set_parent") {
-                const int id = args.section('@', 1).toInt();
+                const int id = args.section(QRegularExpression("[@#]"), 1).toInt();
                 w.parent = args == "nil" || !live.count(id) ? 0 : live[id] + 1;
             }
             if (request == "set_min_size") w.min_size = QSize(numbers[0].toInt(), numbers[1].toInt());
@@ -306,6 +310,7 @@ TEST_F(Wayland, TheDialogsBelongToTheMainWindow) {
     EXPECT_EQ(shown_with_parent("Acerca de Nifo"), "over the main window");
     const Toplevels t = toplevels();
     EXPECT_EQ(t.protocol_errors, "");
+    ASSERT_FALSE(t.all.empty()) << "no window in the protocol log";
     EXPECT_EQ(t.all[0].parent, 0);
 }
 
@@ -345,6 +350,9 @@ TEST_F(Mutter, TheAboutWindowClosesByItsButtonWithNoRequestMutterCallsInvalid) {
                 NIFO_ABOUT_CLOSE_PROBE "' 8 " + std::to_string(delay_ms) + " > '" + log + "' 2>&1; echo rc=$?");
         ASSERT_EQ(said, "rc=0\n") << read_file(log).substr(0, 2000);
         const Toplevels t(read_file(log));
+        // The probe's own window and eight about windows.
+        ASSERT_EQ(t.all.size(), 9u) << "windows in the protocol log: " << read_file(log).substr(0, 2000);
+        EXPECT_EQ(t.all[1].title, "Acerca de Nifo");
         EXPECT_EQ(t.protocol_errors, "");
         EXPECT_EQ(t.bare_geometry_commits, 0);
         closes += 8;
@@ -384,16 +392,20 @@ struct KWin : AccessibleDesktop {
     }
     // What KWin says of every window: caption, then whether it draws a frame
     // round it (the frame is larger than the window's own picture), whether
-    // it can be maximised and resized.
+    // it can be maximised and resized, and the size of the window's own
+    // picture. KWin 6 lists the windows with windowList(), KWin 5 with
+    // clientList().
     std::map<std::string, std::string> windows_as_kwin_sees_them() {
         static int n = 0;
         const std::string script = path(("check" + std::to_string(++n) + ".js").c_str());
         std::ofstream(script)
-            << "const all = workspace.clientList();\n"
+            << "const all = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
                "for (let i = 0; i < all.length; ++i)\n"
                "    print('nifo-check|' + all[i].caption + '|framed=' +\n"
                "          (all[i].frameGeometry.height > all[i].bufferGeometry.height) +\n"
-               "          ' maximizable=' + all[i].maximizable + ' resizeable=' + all[i].resizeable);\n";
+               "          ' maximizable=' + all[i].maximizable + ' resizeable=' + all[i].resizeable +\n"
+               "          ' size=' + Math.round(all[i].bufferGeometry.width) + 'x' +\n"
+               "          Math.round(all[i].bufferGeometry.height));\n";
         const std::string bus = "DBUS_SESSION_BUS_ADDRESS='" + env["DBUS_SESSION_BUS_ADDRESS"] + "' ";
         run(bus +
             "dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.loadScript "
@@ -431,13 +443,21 @@ TEST_F(KWin, TheWindowsTakeTheCompositorsFrameAndStayFixed) {
     ASSERT_TRUE(wait_until([&] { return (seen = windows_as_kwin_sees_them()).count("Acerca de Nifo") == 1; }, 20s))
         << read_file(path("probe.log")).substr(0, 3000);
     for (const char *title : {"Nifo", "Acerca de Nifo"})
-        EXPECT_EQ(seen[title], "framed=true maximizable=false resizeable=false") << title;
-    // No bar of our own: the window is as large as its contents, and the
-    // compositor was asked for its frame and gave it (mode 2: server side).
+        EXPECT_EQ(seen[title].substr(0, seen[title].find(" size=")), "framed=true maximizable=false resizeable=false")
+            << title;
+    // No bar of our own: the window is held to the size of its own picture,
+    // whatever the menu bar's font makes it, and the compositor was asked for
+    // its frame and gave it (mode 2: server side).
+    const Toplevels t(read_file(path("nifo.log")));
+    ASSERT_FALSE(t.all.empty()) << "no window in the protocol log";
+    const QSize held = t.all[0].min_size;
+    EXPECT_EQ(t.all[0].max_size, held);
+    EXPECT_EQ(seen["Nifo"].substr(seen["Nifo"].find(" size=") + 6),
+              std::to_string(held.width()) + "x" + std::to_string(held.height()));
+    EXPECT_EQ(held.width(), 649) << "the board's width is fixed, the height follows the menu bar's font";
     const std::string log = read_file(path("nifo.log"));
-    EXPECT_NE(log.find("set_min_size(649, 513)"), std::string::npos);
-    EXPECT_NE(log.find("set_max_size(649, 513)"), std::string::npos);
-    EXPECT_NE(log.find("zxdg_toplevel_decoration_v1@"), std::string::npos);
+    EXPECT_TRUE(log.find("zxdg_toplevel_decoration_v1@") != std::string::npos ||
+                log.find("zxdg_toplevel_decoration_v1#") != std::string::npos);
     EXPECT_NE(log.find(".configure(2)"), std::string::npos) << "the compositor did not take the frame";
     dialog.stop();
 }

@@ -34,7 +34,10 @@ struct KeyboardPlay : Form1Fixture {
                 }
         ASSERT_EQ(form->framed_cell(), cell);
     }
-    QString name(int cell) { return form->img(cell).accessibleName(); }
+    // As a screen reader reads it.
+    QString name(int cell) {
+        return QAccessible::queryAccessibleInterface(&form->img(cell))->text(QAccessible::Name);
+    }
 };
 
 TEST_F(KeyboardPlay, ArrowsMoveTheFrameOverTheGridAndStopAtItsEdges) {

@@ -78,6 +78,7 @@ QStringList texts_of(QWidget *window) {
         if (auto *l = qobject_cast<QLabel *>(w)) out << l->text();
         if (auto *b = qobject_cast<QAbstractButton *>(w)) out << b->text();
         if (auto *s = dynamic_cast<widgets::StatusStrip *>(w)) out << s->printed();
+        if (auto *c = dynamic_cast<widgets::PictureCell *>(w)) out << c->name();
         if (auto *m = qobject_cast<QMenuBar *>(w))
             for (QAction *menu : m->actions()) {
                 out << menu->text();

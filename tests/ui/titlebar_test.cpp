@@ -143,7 +143,8 @@ TEST_F(OwnTitleBar, ItsCaptionCanBeReadActiveOrNot) {
     QWidget other;
     other.show();
     for (QWidget *active : {static_cast<QWidget *>(form.get()), &other}) {
-        QApplication::setActiveWindow(active);
+        active->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(active));
         SCOPED_TRACE(active == form.get() ? "active" : "inactive");
         ASSERT_EQ(form->isActiveWindow(), active == form.get());
         const QImage image = bar->grab().toImage();
