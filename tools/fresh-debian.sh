@@ -170,11 +170,24 @@ say "the window is up; choosing Juego > Salir"
 DISPLAY=$display xdotool windowfocus --sync "$(head -n1 "$scratch/window")" key alt+j Up Return
 wait "$run" || { tail -40 "$scratch/run.log"; echo "./run ended with an error"; exit 1; }
 
+say "the user's own screen reader, on the display of ./run, with a bus of its own"
+as_root_in "$root" apt-get install -y -qq --no-install-recommends orca at-spi2-core dbus-daemon dbus-bin \
+  > "$scratch/orca-install.log" 2>&1 || { tail "$scratch/orca-install.log"; exit 1; }
+as_user dbus-run-session -- orca > "$scratch/own-orca.log" 2>&1 &
+uid=$(chroot "$root" id -u "$user")
+own_orca=
+for _ in $(seq 100); do own_orca=$(pgrep -u "$uid" -x orca || true) && [ -n "$own_orca" ] && break; sleep 0.2; done
+[ -n "$own_orca" ] || { cat "$scratch/own-orca.log"; echo "the user's own Orca did not start"; exit 1; }
+say "it runs as process $own_orca"
+
 say "./test"
 { as_user timeout 2700 ./test; echo $? > "$scratch/test.rc"; } 2>&1 | tee "$scratch/test.log" |
-  grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|\[ step \]' || true
+  grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|\[ step \]|Nothing of the tests|left these' || true
 [ "$(cat "$scratch/test.rc")" = 0 ] ||
   { grep -v '^ *[0-9]*/[0-9]* Test' "$scratch/test.log" | tail -60; echo "./test failed"; exit 1; }
+[ "$(pgrep -u "$uid" -x orca || true)" = "$own_orca" ] ||
+  { echo "the user's own Orca did not run through ./test untouched: now $(pgrep -u "$uid" -x orca || echo none)"; exit 1; }
+say "the user's own Orca ran through ./test untouched"
 
 say "make deb, in another folder, locale, time zone and umask than the clean build"
 as_root_in "$root" localedef -i es_ES -f UTF-8 es_ES.UTF-8

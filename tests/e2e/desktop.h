@@ -30,12 +30,17 @@ struct Desktop : ::testing::Test {
         display = xserver.display;
         QDir(home.path()).mkpath("runtime");
         QDir(home.path()).mkpath("config");
+        QDir(home.path()).mkpath("tmp");
         chmod(path("runtime").c_str(), 0700);
+        // A temporary folder of the test's own too: a program with no runtime
+        // folder makes one there (Qt's "runtime-<user>", the game's lock
+        // folder), and it goes with the test.
         env = {{"DISPLAY", display},
                {"XDG_RUNTIME_DIR", path("runtime")},
                {"XDG_CONFIG_HOME", path("config")},
                {"QT_QPA_PLATFORM", "xcb"},
-               {"HOME", home.path().toStdString()}};
+               {"HOME", home.path().toStdString()},
+               {"TMPDIR", path("tmp")}};
     }
 
     // Runs a shell command against this desktop's display; what it printed.

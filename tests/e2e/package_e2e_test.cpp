@@ -38,7 +38,8 @@ struct Package : Sound {
         EXPECT_EQ(run("cd '" + src + "' && " + list), before) << "make deb left the tree changed";
         deb = path("pkg") + "/nifo_" NIFO_VERSION "_amd64.deb";
         std::cout << "[ step ] lintian" << std::endl;
-        const std::string lint = run("lintian '" + deb + "' 2>&1");
+        // lintian leaves files in its temporary folder: the test's own.
+        const std::string lint = run("TMPDIR='" + path("pkg") + "' lintian '" + deb + "' 2>&1");
         EXPECT_EQ(lint.find("\nE: "), std::string::npos) << lint;
         EXPECT_NE(lint.rfind("E: ", 0), 0u) << lint;
     }
