@@ -154,21 +154,37 @@ cat "$scratch/nosudo.log"
 grep -q "apt-get install --no-install-recommends make build-essential" "$scratch/nosudo.log" ||
   { echo "./run did not say what to install"; exit 1; }
 
-say "sudo for $user, as a desktop install's first user has it"
+say "sudo for $user with a password, as a desktop install's first user has it"
 as_root_in "$root" sh -c 'apt-get update -qq && apt-get install -y -qq sudo' > "$scratch/sudo.log" 2>&1 ||
   { tail "$scratch/sudo.log"; exit 1; }
-echo "$user ALL=(ALL) NOPASSWD: ALL" > "$root/etc/sudoers.d/$user"
+echo "$user:nifo-contraseña" | chroot "$root" chpasswd
+echo "$user ALL=(ALL) ALL" > "$root/etc/sudoers.d/$user"
 chmod 0440 "$root/etc/sudoers.d/$user"
 
-say "./run: installs, builds, and opens the game"
-as_user timeout 1800 ./run > "$scratch/run.log" 2>&1 &
+say "./run with no terminal for the password: one message, before anything else"
+if as_user ./run < /dev/null > "$scratch/nopassword.log" 2>&1; then echo "./run passed without a password"; exit 1; fi
+cat "$scratch/nopassword.log"
+grep -q "apt-get install --no-install-recommends make build-essential" "$scratch/nopassword.log" &&
+  ! grep -q "Instalando" "$scratch/nopassword.log" || { echo "./run did not say first what to install"; exit 1; }
+
+say "./run on a terminal: asks for the password once, installs, builds, and opens the game"
+# The terminal's input stays open until the game ends; the password is typed once.
+mkfifo "$scratch/typed"
+as_user timeout 1800 script -qec ./run /dev/null < "$scratch/typed" > "$scratch/run.log" 2>&1 &
 run=$!
+exec 5> "$scratch/typed"
+printf 'nifo-contraseña\n' >&5
 if ! DISPLAY=$display timeout 1800 xdotool search --sync --onlyvisible --name '^Nifo$' > "$scratch/window" 2>/dev/null; then
   tail -40 "$scratch/run.log"; echo "no window from ./run"; exit 1
 fi
 say "the window is up; choosing Juego > Salir"
 DISPLAY=$display xdotool windowfocus --sync "$(head -n1 "$scratch/window")" key alt+j Up Return
 wait "$run" || { tail -40 "$scratch/run.log"; echo "./run ended with an error"; exit 1; }
+exec 5>&-
+asked=$(grep -o "password for $user" "$scratch/run.log" | wc -l)
+[ "$asked" = 1 ] || { tail -40 "$scratch/run.log"; echo "sudo asked for the password $asked times"; exit 1; }
+# From here on, as the tests and the package tools run without a terminal.
+echo "$user ALL=(ALL) NOPASSWD: ALL" > "$root/etc/sudoers.d/$user"
 
 say "the user's own screen reader, on the display of ./run, with a bus of its own"
 as_root_in "$root" apt-get install -y -qq --no-install-recommends orca at-spi2-core dbus-daemon dbus-bin \
@@ -183,8 +199,12 @@ say "it runs as process $own_orca"
 say "./test"
 { as_user timeout 2700 ./test; echo $? > "$scratch/test.rc"; } 2>&1 | tee "$scratch/test.log" |
   grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|\[ step \]|Nothing of the tests|left these' || true
-[ "$(cat "$scratch/test.rc")" = 0 ] ||
-  { grep -v '^ *[0-9]*/[0-9]* Test' "$scratch/test.log" | tail -60; echo "./test failed"; exit 1; }
+[ "$(cat "$scratch/test.rc")" = 0 ] || {
+  grep -B 30 -A 5 'dpkg: error' "$scratch/test.log" || true
+  grep -v '^ *[0-9]*/[0-9]* Test' "$scratch/test.log" | tail -60
+  echo "./test failed"
+  exit 1
+}
 [ "$(pgrep -u "$uid" -x orca || true)" = "$own_orca" ] ||
   { echo "the user's own Orca did not run through ./test untouched: now $(pgrep -u "$uid" -x orca || echo none)"; exit 1; }
 say "the user's own Orca ran through ./test untouched"

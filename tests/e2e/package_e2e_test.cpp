@@ -33,13 +33,17 @@ struct Package : Sound {
         const std::string list = "find . -path ./.git -prune -o -print | LC_ALL=C sort";
         const std::string before = run("cd '" + src + "' && " + list);
         const std::string address = web_address.empty() ? "" : " NIFO_WEB_ADDRESS=" + web_address;
-        const std::string built = run("cd '" + src + "' && make deb" + address + " > ../build.log 2>&1; echo $?");
+        // The package's tools and what they run keep their temporary files
+        // in the test's folder (Qt makes a "runtime-<user>" folder there).
+        const std::string tmp = path("pkg") + "/tmp";
+        QDir().mkpath(QString::fromStdString(tmp));
+        const std::string built =
+            run("cd '" + src + "' && TMPDIR='" + tmp + "' make deb" + address + " > ../build.log 2>&1; echo $?");
         ASSERT_EQ(built, "0\n") << read_file(path("pkg") + "/build.log");
         EXPECT_EQ(run("cd '" + src + "' && " + list), before) << "make deb left the tree changed";
         deb = path("pkg") + "/nifo_" NIFO_VERSION "_amd64.deb";
         std::cout << "[ step ] lintian" << std::endl;
-        // lintian leaves files in its temporary folder: the test's own.
-        const std::string lint = run("TMPDIR='" + path("pkg") + "' lintian '" + deb + "' 2>&1");
+        const std::string lint = run("TMPDIR='" + tmp + "' lintian '" + deb + "' 2>&1");
         EXPECT_EQ(lint.find("\nE: "), std::string::npos) << lint;
         EXPECT_NE(lint.rfind("E: ", 0), 0u) << lint;
     }

@@ -19,6 +19,7 @@
 #include "runtime/qt/system.h"
 #include "runtime/qt/text.h"
 #include "runtime/qt/timer.h"
+#include "support/scoped_env.h"
 #include "support/wakeups.h"
 
 namespace {
@@ -167,17 +168,11 @@ TEST(PrivateFolder, IsTrustedOnlyWhenItIsTheUsersOwnAndClosed) {
     QTemporaryDir home;
     const QString runtime = home.path() + "/run", cache = home.path() + "/cache";
     QDir().mkpath(runtime);
-    struct Env {
-        const char *name;
-        bool set;
-        QByteArray value;
-    } saved[] = {{"XDG_RUNTIME_DIR", false, {}}, {"XDG_CACHE_HOME", false, {}}};
-    for (auto &e : saved) {
-        e.set = qEnvironmentVariableIsSet(e.name);
-        e.value = qgetenv(e.name);
-    }
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-    qputenv("XDG_CACHE_HOME", cache.toUtf8());
+    QDir().mkpath(home.path() + "/tmp");
+    const support::ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.toUtf8()),
+        cache_env("XDG_CACHE_HOME", cache.toUtf8()),
+        // The last choice, a folder in the temporary folder, is made in the test's own.
+        tmp_env("TMPDIR", (home.path() + "/tmp").toUtf8());
     chmod(QFile::encodeName(runtime).constData(), 0700);
     EXPECT_EQ(rt::private_folder(), runtime);
     chmod(QFile::encodeName(runtime).constData(), 0777);  // open to all: not trusted
@@ -193,7 +188,6 @@ TEST(PrivateFolder, IsTrustedOnlyWhenItIsTheUsersOwnAndClosed) {
     chmod(QFile::encodeName(home.path() + "/elsewhere").constData(), 0700);
     QFile::link(home.path() + "/elsewhere", cache + "/nifo");
     EXPECT_NE(rt::private_folder(), cache + "/nifo");
-    for (const auto &e : saved) e.set ? qputenv(e.name, e.value) : qunsetenv(e.name);
 }
 
 }  // namespace
