@@ -14,9 +14,25 @@ namespace {
 QString score_text(std::int16_t n) { return QString::fromStdString(rt::number_text(n)); }
 }  // namespace
 
+QString plain_name(const QString &name) {
+    QString plain;
+    plain.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == u'\t' || u == 0x0085 || u == 0x2028 || u == 0x2029)
+            plain += QLatin1Char(' ');
+        else if (c.category() == QChar::Other_Control || u == 0x061C || u == 0x200E || u == 0x200F ||
+                 (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            continue;
+        else
+            plain += c;
+    }
+    return plain;
+}
+
 void Ranking::load() {
     for (int i = 0; i <= 4; ++i) {
-        table_.nombres[i] = rt::left_part(store_.read(kSection, name_key(i), QString()), kReadNameLength);
+        table_.nombres[i] = rt::left_part(plain_name(store_.read(kSection, name_key(i), QString())), kReadNameLength);
         const QString stored = store_.read(kSection, score_key(i), QStringLiteral("0"));
         // A score that cannot be read would stop every start from now on; it
         // counts as the missing key's 0 instead, and the next update rewrites it.
@@ -27,7 +43,7 @@ void Ranking::load() {
 }
 
 void Ranking::actualizar(const std::int16_t &actual, const QString &nombre2) {
-    table_.nombres[5] = nombre2;
+    table_.nombres[5] = plain_name(nombre2);
     table_.puntajes[5] = actual;
     for (int pass = 0; pass < 6; ++pass)
         for (int j = 1; j <= 5; ++j)

@@ -12,6 +12,12 @@ namespace ranking {
 // The ranking's rules: reading the five rows from the store, sorting a result
 // in, and writing all five rows back. It also keeps the texts that each row
 // shows, since the store is written from what the window shows.
+// A name as plain, one-line text: line and paragraph breaks and tabs become
+// a space; other control characters, NUL, and the marks that turn the
+// direction of the text (embeddings, overrides, isolates) are left out. A
+// name typed or stored with them would otherwise break its row or show boxes.
+QString plain_name(const QString &name);
+
 class Ranking {
 public:
     Ranking(Module1 &table, rt::SettingsStore &store) : table_(table), store_(store) {}

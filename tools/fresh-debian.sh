@@ -80,7 +80,12 @@ make_root() {
     echo "deb $mirror $suite-updates main"
     [ -z "$security" ] || echo "deb $security $suite-security main"
   } > "$1/etc/apt/sources.list"
-  cp -r /etc/apt/apt.conf.d/. "$1/etc/apt/apt.conf.d/"
+  # This machine's own apt settings (a proxy, say), but none that a package
+  # ships: the release brings its own, and a changed copy would stop dpkg
+  # at a question.
+  for f in /etc/apt/apt.conf.d/*; do
+    dpkg -S "$f" > /dev/null 2>&1 || cp "$f" "$1/etc/apt/apt.conf.d/"
+  done
   cp /etc/resolv.conf "$1/etc/resolv.conf"
   # Downloaded packages are kept between runs.
   mkdir -p "$cache/$suite-archives/partial"

@@ -191,6 +191,70 @@ by the Nifo team</translation>
         <source>otro programa tiene tomada la carpeta</source>
         <translation>another program is holding the folder</translation>
     </message>
+    <message>
+        <source>una parte de la ruta no es una carpeta</source>
+        <translation>a part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>la ruta tiene demasiados enlaces simbólicos</source>
+        <translation>the path has too many symbolic links</translation>
+    </message>
+    <message>
+        <source>en lugar del archivo hay una carpeta</source>
+        <translation>there is a folder where the file should be</translation>
+    </message>
+    <message>
+        <source>la ruta es demasiado larga</source>
+        <translation>the path is too long</translation>
+    </message>
+    <message>
+        <source>falta una carpeta de la ruta</source>
+        <translation>a folder of the path is missing</translation>
+    </message>
+    <message>
+        <source>el disco dio un error al escribir</source>
+        <translation>the disk failed to write</translation>
+    </message>
+    <message>
+        <source>hay demasiados archivos abiertos</source>
+        <translation>too many files are open</translation>
+    </message>
+    <message>
+        <source>el sistema no lo permitió (error %1)</source>
+        <translation>the system did not allow it (error %1)</translation>
+    </message>
+    <message>
+        <source>al preparar la carpeta</source>
+        <translation>while making the folder ready</translation>
+    </message>
+    <message>
+        <source>al tomar la carpeta</source>
+        <translation>while taking hold of the folder</translation>
+    </message>
+    <message>
+        <source>al crear el archivo nuevo</source>
+        <translation>while creating the new file</translation>
+    </message>
+    <message>
+        <source>al escribir el archivo nuevo</source>
+        <translation>while writing the new file</translation>
+    </message>
+    <message>
+        <source>al llevar el archivo nuevo al disco</source>
+        <translation>while putting the new file on the disk</translation>
+    </message>
+    <message>
+        <source>al apartar el archivo que no se pudo leer</source>
+        <translation>while setting aside the file that could not be read</translation>
+    </message>
+    <message>
+        <source>al reemplazar el archivo anterior</source>
+        <translation>while replacing the old file</translation>
+    </message>
+    <message>
+        <source>al llevar la carpeta al disco</source>
+        <translation>while putting the folder on the disk</translation>
+    </message>
 </context>
 <context>
     <name>rt::RuntimeError</name>

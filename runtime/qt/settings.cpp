@@ -151,18 +151,18 @@ SaveResult replace_file(const QString &path, const QByteArray &bytes, bool keep_
     SaveResult result;
     const QString target = write_target(path);
     const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder)) return result.failed(errno);
+    if (!QDir().mkpath(folder)) return result.failed(SaveStep::Folder, errno);
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return result.failed(errno);
+    if (dir < 0) return result.failed(SaveStep::Folder, errno);
     // The lock keeps two writers off the temporary file's name at once.
     if (!lock_folder(dir, IniSettingsStore::kLockWaitMs)) {
         ::close(dir);
-        return result.failed(EWOULDBLOCK);
+        return result.failed(SaveStep::Lock, EWOULDBLOCK);
     }
     QByteArray temporary;
     const int fd = fresh_temporary(folder, QFileInfo(target).fileName(), temporary);
     if (fd < 0) {
-        result.failed(errno);
+        result.failed(SaveStep::Create, errno);
     } else {
         const QByteArray target_name = QFile::encodeName(target);
         // The old file's rights, as long as its owner can still read and
@@ -171,7 +171,16 @@ SaveResult replace_file(const QString &path, const QByteArray &bytes, bool keep_
         const mode_t mode = !keep_old_aside && ::stat(target_name.constData(), &old) == 0 && S_ISREG(old.st_mode)
                                 ? (old.st_mode & 07777) | S_IRUSR | S_IWUSR
                                 : 0600;
-        bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+        SaveStep step = SaveStep::Create;
+        bool ok = ::fchmod(fd, mode) == 0;
+        if (ok) {
+            step = SaveStep::Write;
+            ok = write_all(fd, bytes);
+        }
+        if (ok) {
+            step = SaveStep::SyncFile;
+            ok = ::fsync(fd) == 0;
+        }
         int error = errno;
         if (::close(fd) != 0 && ok) {
             ok = false;
@@ -183,19 +192,24 @@ SaveResult replace_file(const QString &path, const QByteArray &bytes, bool keep_
                 result.kept_aside = *aside;
             } else if (errno != ENOENT) {
                 ok = false;
+                step = SaveStep::KeepAside;
                 error = errno;
             }
         }
         if (ok && ::rename(temporary.constData(), target_name.constData()) != 0) {
             ok = false;
+            step = SaveStep::Rename;
             error = errno;
         }
         if (!ok) {
             ::unlink(temporary.constData());
-            result.failed(error);
+            result.failed(step, error);
+        } else if (::fsync(dir) != 0) {
+            // The rename reaches the disk with the folder; until then a power
+            // cut can still bring the old file back.
+            result.failed(SaveStep::SyncFolder, errno);
         } else {
             result.ok = true;
-            ::fsync(dir);  // the rename itself reaches the disk with the folder
         }
     }
     ::close(dir);  // and the lock goes with it
@@ -257,26 +271,71 @@ bool IniSettingsStore::commit() {
     return last_save_.ok;
 }
 
-SaveResult &SaveResult::failed(int error) {
-    ok = false;
+QString reason_of(int error) {
+    const auto say = [](const char *text) { return QCoreApplication::translate("rt::IniSettingsStore", text); };
     switch (error) {
         case ENOSPC:
         case EDQUOT:
-            why = QCoreApplication::translate("rt::IniSettingsStore", "el disco está lleno");
-            break;
+            return say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "el disco está lleno"));
         case EROFS:
-            why = QCoreApplication::translate("rt::IniSettingsStore", "el disco es de solo lectura");
-            break;
+            return say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "el disco es de solo lectura"));
         case EACCES:
         case EPERM:
-            why = QCoreApplication::translate("rt::IniSettingsStore", "no hay permiso para escribir en la carpeta");
-            break;
+            return say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "no hay permiso para escribir en la carpeta"));
         case EWOULDBLOCK:
-            why = QCoreApplication::translate("rt::IniSettingsStore", "otro programa tiene tomada la carpeta");
-            break;
+            return say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "otro programa tiene tomada la carpeta"));
+        case ENOTDIR:
+            return say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "una parte de la ruta no es una carpeta"));
+        case ELOOP:
+            return say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "la ruta tiene demasiados enlaces simbólicos"));
+        case EISDIR:
+            return say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "en lugar del archivo hay una carpeta"));
+        case ENAMETOOLONG:
+            return say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "la ruta es demasiado larga"));
+        case ENOENT:
+            return say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "falta una carpeta de la ruta"));
+        case EIO:
+            return say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "el disco dio un error al escribir"));
+        case EMFILE:
+        case ENFILE:
+            return say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "hay demasiados archivos abiertos"));
         default:
-            why = QString::fromLocal8Bit(std::strerror(error));
+            return QCoreApplication::translate("rt::IniSettingsStore", "el sistema no lo permitió (error %1)")
+                .arg(error);
     }
+}
+
+SaveResult &SaveResult::failed(SaveStep step, int error) {
+    ok = false;
+    const auto say = [](const char *text) { return QCoreApplication::translate("rt::IniSettingsStore", text); };
+    QString where;
+    switch (step) {
+        case SaveStep::Folder:
+            where = say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "al preparar la carpeta"));
+            break;
+        case SaveStep::Lock:
+            where = say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "al tomar la carpeta"));
+            break;
+        case SaveStep::Create:
+            where = say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "al crear el archivo nuevo"));
+            break;
+        case SaveStep::Write:
+            where = say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "al escribir el archivo nuevo"));
+            break;
+        case SaveStep::SyncFile:
+            where = say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "al llevar el archivo nuevo al disco"));
+            break;
+        case SaveStep::KeepAside:
+            where = say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "al apartar el archivo que no se pudo leer"));
+            break;
+        case SaveStep::Rename:
+            where = say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "al reemplazar el archivo anterior"));
+            break;
+        case SaveStep::SyncFolder:
+            where = say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "al llevar la carpeta al disco"));
+            break;
+    }
+    why = reason_of(error) + QStringLiteral(" (") + where + QLatin1Char(')');
     return *this;
 }
 

@@ -8,14 +8,21 @@
 
 namespace rt {
 
+// The steps of a save, each of which can fail.
+enum class SaveStep { Folder, Lock, Create, Write, SyncFile, KeepAside, Rename, SyncFolder };
+
 // How the last save went: whether it was written, and if not, why, in words
-// for the player; where an unreadable file was kept, if one was.
+// for the player: the step that failed and the system's reason; where an
+// unreadable file was kept, if one was.
 struct SaveResult {
     bool ok = false;
     QString why;
     QString kept_aside;
-    SaveResult &failed(int error);
+    SaveResult &failed(SaveStep step, int error);
 };
+
+// The system's reason for a failure (an errno value), in the player's words.
+QString reason_of(int error);
 
 // The per-user settings store of one application.
 class SettingsStore {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "runtime/qt/settings.h"
+#include "runtime/qt/text.h"
 #include "support/memory_settings.h"
 #include "support/scoped_env.h"
 
@@ -146,6 +147,34 @@ TEST_F(RankingTest, UnreadableStoredScoresReadAsZero) {
     }
 }
 
+// Mend: a name typed or stored with a line break, control characters, a
+// right-to-left override or a NUL was shown raw, and its row wrapped or showed
+// boxes. Both ways in give plain one-line text.
+TEST_F(RankingTest, NamesArePlainOneLineTextTypedOrStored) {
+    const struct {
+        QString raw, plain;
+    } cases[] = {
+        {"Ana\nBea", "Ana Bea"},
+        {"Ana\r\n\tBea", "Ana   Bea"},
+        {QString("Ana") + QChar(0x2028) + "Bea" + QChar(0x2029), "Ana Bea "},
+        {QString("Ana") + QChar(0) + QChar(7) + QChar(0x1b) + "[31mBea" + QChar(0x7f), "Ana[31mBea"},
+        {QString(QChar(0x202E)) + "anA" + QChar(0x202C), "anA"},
+        {QString(QChar(0x2067)) + "Ana" + QChar(0x2069) + QChar(0x200F) + QChar(0x061C), "Ana"},
+        {"Iñaki 😀 José", "Iñaki 😀 José"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.raw.toStdString());
+        EXPECT_EQ(ranking::plain_name(c.raw), c.plain);
+        store = fakes::MemorySettings();
+        store.values = {{"rank/nombre0", c.raw}, {"rank/puntaje0", "500"}};
+        load_store();
+        EXPECT_EQ(rules->nombre(0), c.plain) << "as stored";
+        rules->actualizar(600, c.raw);
+        EXPECT_EQ(table.nombres[0], c.plain) << "as typed";
+        EXPECT_EQ(store.values["rank/nombre0"], rt::left_part(c.plain, ranking::Ranking::kShownNameLength));
+    }
+}
+
 // ---- a real settings file ----
 
 struct RealStore : ::testing::Test {
@@ -174,7 +203,8 @@ TEST_F(RealStore, NamesSurviveARoundTripThroughTheFile) {
     rt::IniSettingsStore store("nifo");
     ranking::Ranking rules(table, store);
     rules.load();
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(rules.nombre(i), names[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rules.nombre(i), ranking::plain_name(names[i]));
+    EXPECT_EQ(rules.nombre(1), "línea nueva");
     EXPECT_EQ(rules.nombre(4), "abcdefghijkl");  // the emoji at the cut is left out whole
     EXPECT_EQ(rules.puntaje(4), "600");
 }

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store on real files: what it salvages from a damaged file, and
 // that QSettings and the store read each other's files exactly.
+#include <dlfcn.h>
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +17,25 @@
 #include "runtime/qt/settings.h"
 #include "support/ini_property.h"
 #include "support/scoped_env.h"
+
+// An fsync that fails, when a test asks, on a folder or on a regular file:
+// as a disk that reports an error when it is made to keep what it was given.
+// The store's calls bind to this one, ahead of the C library's.
+namespace fsync_shim {
+enum class Fail { Nothing, Files, Folders } fail = Fail::Nothing;
+}  // namespace fsync_shim
+
+extern "C" int fsync(int fd) {
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat st {};
+    if (fsync_shim::fail != fsync_shim::Fail::Nothing && ::fstat(fd, &st) == 0 &&
+        (fsync_shim::fail == fsync_shim::Fail::Folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
+}
 
 namespace {
 
@@ -204,6 +227,38 @@ TEST_F(StoreFile, SomethingElseInThePlaceOfTheFileReadsAsEmpty) {
 // and values, and a second rewrite changes nothing. The corpus is also the
 // fuzzer's seed; the byte-order mark before a section named with a NUL once
 // made the rewrite read as UTF-16, and the ranking was lost.
+// Mend: a failed fsync of the folder after the rename was ignored, and the
+// player told nothing. Every failed step is told, with the step and the
+// reason in the player's words; the old file stays whole until the rename.
+TEST_F(StoreFile, EveryFailedStepOfASaveIsToldWithItsReason) {
+    const struct {
+        fsync_shim::Fail fail;
+        const char *told;
+        bool replaced;
+    } cases[] = {
+        {fsync_shim::Fail::Files, "el disco dio un error al escribir (al llevar el archivo nuevo al disco)", false},
+        {fsync_shim::Fail::Folders, "el disco dio un error al escribir (al llevar la carpeta al disco)", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told);
+        put("[rank]\nnombre0=Antes\n");
+        rt::IniSettingsStore store("nifo");
+        store.write("rank", "nombre0", "Después");
+        fsync_shim::fail = c.fail;
+        const bool saved = store.commit();
+        fsync_shim::fail = fsync_shim::Fail::Nothing;
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(store.save_problem(), c.told);
+        EXPECT_EQ(bytes().contains("Después"), c.replaced);
+        EXPECT_EQ(QDir(config.path() + "/nifo").entryList(QDir::Files | QDir::Hidden), QStringList{"nifo.ini"});
+        EXPECT_TRUE(store.commit()) << "and the next save goes through";
+    }
+    // A reason the table knows, and one it does not.
+    EXPECT_EQ(rt::reason_of(ENOTDIR), "una parte de la ruta no es una carpeta");
+    EXPECT_EQ(rt::reason_of(ELOOP), "la ruta tiene demasiados enlaces simbólicos");
+    EXPECT_EQ(rt::reason_of(EBADMSG), QStringLiteral("el sistema no lo permitió (error %1)").arg(EBADMSG));
+}
+
 TEST(IniRoundTrip, WritingBackWhatWasReadGivesTheSameValues) {
     const QDir corpus(QStringLiteral(NIFO_STORE_CORPUS));
     const QStringList files = corpus.entryList(QDir::Files);
