@@ -42,37 +42,51 @@ void Ranking::load() {
     }
 }
 
-void Ranking::actualizar(const std::int16_t &actual, const QString &nombre2) {
-    table_.nombres[5] = plain_name(nombre2);
-    table_.puntajes[5] = actual;
+void Ranking::sort_in(const Result &result) {
+    table_.nombres[5] = result.nombre;
+    table_.puntajes[5] = result.puntaje;
     for (int pass = 0; pass < 6; ++pass)
         for (int j = 1; j <= 5; ++j)
             if (table_.puntajes[j] > table_.puntajes[j - 1]) {
                 std::swap(table_.nombres[j], table_.nombres[j - 1]);
                 std::swap(table_.puntajes[j], table_.puntajes[j - 1]);
             }
-    for (int i = 0; i <= 4; ++i) {
-        nombre_[i] = rt::left_part(table_.nombres[i], kShownNameLength);
-        puntaje_[i] = score_text(table_.puntajes[i]);
-    }
-    write();
 }
 
-void Ranking::write() {
+void Ranking::actualizar(const std::int16_t &actual, const QString &nombre2) {
+    unsaved_.push_back({plain_name(nombre2), actual});
+    const bool saved = store_.update([this] {
+        load();  // the table as it is stored now
+        for (const Result &r : unsaved_) sort_in(r);
+        for (int i = 0; i <= 4; ++i) {
+            nombre_[i] = rt::left_part(table_.nombres[i], kShownNameLength);
+            puntaje_[i] = score_text(table_.puntajes[i]);
+        }
+        write_rows();
+    });
+    // Once on disk, a result is never sorted in again.
+    if (saved || store_.written()) unsaved_.clear();
+    tell(saved);
+}
+
+void Ranking::write_rows() {
     for (int i = 0; i <= 4; ++i) {
         store_.write(kSection, name_key(i), nombre_[i]);
         store_.write(kSection, score_key(i), puntaje_[i]);
     }
-    // A failed write keeps the ranking in memory; the next update writes all
-    // of it again.
-    if (store_.commit()) {
+}
+
+// A failed save keeps the ranking in memory; the next update sorts its result
+// in again and writes all of it.
+void Ranking::tell(bool saved) {
+    if (saved) {
         save_problem_.clear();
-    } else {
-        save_problem_ = store_.save_problem();
-        if (save_problem_.isEmpty())
-            save_problem_ = QCoreApplication::translate("ranking::Ranking", "no se pudo escribir el archivo");
-        std::fprintf(stderr, "nifo: no se pudo guardar el ranking: %s\n", save_problem_.toLocal8Bit().constData());
+        return;
     }
+    save_problem_ = store_.save_problem();
+    if (save_problem_.isEmpty())
+        save_problem_ = QCoreApplication::translate("ranking::Ranking", "no se pudo escribir el archivo");
+    std::fprintf(stderr, "nifo: no se pudo guardar el ranking: %s\n", save_problem_.toLocal8Bit().constData());
 }
 
 }  // namespace ranking

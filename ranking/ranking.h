@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "ranking/module1.h"
 #include "runtime/qt/settings.h"
@@ -24,7 +25,10 @@ public:
 
     // Reads the five rows from the store into the table, in order.
     void load();
-    // Sorts one result into the table, cuts the shown names and writes the store.
+    // Sorts one result into the table, cuts the shown names and writes the
+    // store. The result goes into the table as it is stored now, so that what
+    // another game saved meanwhile stays; a result that could not be saved
+    // is sorted in again with the next one.
     void actualizar(const std::int16_t &actual, const QString &nombre2);
 
     // The texts of row i as the window shows them.
@@ -43,9 +47,16 @@ public:
     static constexpr int kReadNameLength = 64;
 
 private:
-    void write();
+    struct Result {
+        QString nombre;
+        std::int16_t puntaje;
+    };
+    void sort_in(const Result &result);
+    void write_rows();
+    void tell(bool saved);
 
     Module1 &table_;
+    std::vector<Result> unsaved_;
     rt::SettingsStore &store_;
     rt::FixedArray<QString, 5> nombre_;
     rt::FixedArray<QString, 5> puntaje_;

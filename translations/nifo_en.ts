@@ -255,6 +255,14 @@ by the Nifo team</translation>
         <source>al llevar la carpeta al disco</source>
         <translation>while putting the folder on the disk</translation>
     </message>
+    <message>
+        <source>el archivo del ranking es un enlace a algo que no es un archivo tuyo, y no se escribe a través de él</source>
+        <translation>the high-score file is a link to something that is not a file of yours, and nothing is written through it</translation>
+    </message>
+    <message>
+        <source>el archivo del ranking pasaría de 1 MiB</source>
+        <translation>the high-score file would grow past 1 MiB</translation>
+    </message>
 </context>
 <context>
     <name>rt::RuntimeError</name>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/qt/ini.h"
 
+#include <QHash>
+#include <QPair>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
@@ -179,15 +181,39 @@ bool parse(const QByteArray &bytes, std::vector<Entry> &entries) {
 }
 
 QByteArray serialize(const std::vector<Entry> &entries) {
-    QStringList sections;
-    for (const Entry &e : entries)
-        if (!sections.contains(e.section)) sections.append(e.section);
+    // Each key once, with its last value (the one QSettings reads), where it
+    // first stood; each section once, where it first stood; in linear time.
+    // So a rewrite never grows a file by keys or sections it repeats.
+    QHash<QString, qsizetype> section_of;            // section -> its index in order
+    std::vector<std::vector<qsizetype>> order;       // per section, the entries that stay, in order
+    QHash<QPair<QString, QString>, qsizetype> kept;  // key -> the entry whose place it takes
+    std::vector<qsizetype> value_from(entries.size());
+    for (qsizetype i = 0; i < static_cast<qsizetype>(entries.size()); ++i) {
+        const Entry &e = entries[static_cast<size_t>(i)];
+        auto s = section_of.find(e.section);
+        if (s == section_of.end()) {
+            s = section_of.insert(e.section, static_cast<qsizetype>(order.size()));
+            order.emplace_back();
+        }
+        const auto place = kept.find({e.section, e.key});
+        if (place == kept.end()) {
+            kept.insert({e.section, e.key}, i);
+            order[static_cast<size_t>(*s)].push_back(i);
+            value_from[static_cast<size_t>(i)] = i;
+        } else {
+            value_from[static_cast<size_t>(*place)] = i;
+        }
+    }
+    std::vector<QString> names(order.size());
+    for (auto s = section_of.cbegin(); s != section_of.cend(); ++s) names[static_cast<size_t>(s.value())] = s.key();
     QString out;
-    for (const QString &section : sections) {
-        if (!out.isEmpty()) out += u'\n';
-        out += QLatin1Char('[') + section + QLatin1String("]\n");
-        for (const Entry &e : entries)
-            if (e.section == section) out += e.key + QLatin1Char('=') + e.raw_value + QLatin1Char('\n');
+    for (size_t n = 0; n < order.size(); ++n) {
+        out += QLatin1Char('[') + names[n] + QLatin1String("]\n");
+        for (const qsizetype i : order[n]) {
+            const Entry &e = entries[static_cast<size_t>(i)];
+            out += e.key + QLatin1Char('=') +
+                   entries[static_cast<size_t>(value_from[static_cast<size_t>(i)])].raw_value + QLatin1Char('\n');
+        }
     }
     return out.toUtf8();
 }

@@ -26,7 +26,7 @@ struct Entry {
 bool parse(const QByteArray &bytes, std::vector<Entry> &entries);
 
 // The file's text for the entries, grouped by section in order of first
-// appearance, UTF-8 with LF line ends.
+// appearance, each key once with its last value, UTF-8 with LF line ends.
 QByteArray serialize(const std::vector<Entry> &entries);
 
 // A value as QSettings reads it back as text: quotes and escapes undone, a

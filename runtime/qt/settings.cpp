@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/qt/settings.h"
 
-#include <QCoreApplication>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -84,31 +85,62 @@ bool write_all(int fd, const QByteArray &bytes) {
     return true;
 }
 
-// Takes the folder's advisory lock, waiting at most the given time. It guards
-// the temporary file's fixed name, so that two writers never write into the
-// same temporary file; it does not make a read and the write after it one
-// step (each write replaces the whole file with what its writer holds). The
-// system drops it when its holder ends, however it ends, so no lock is ever
-// left behind. A file system without such locks is written unlocked: only one
-// copy of the game runs anyway.
-bool lock_folder(int dir, int wait_ms) {
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        if (::flock(dir, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return true;
-        if (waited.hasExpired(wait_ms)) return false;
-        ::usleep(20'000);
+// The folder's lock: a kernel lock on a file of its own, opened for writing
+// so that NFS can carry it (Linux turns flock there into a lock of the whole
+// file, which the server keeps across machines). Held from a save's read to
+// its rename; the system drops it when its holder ends, however it ends, so
+// no lock is ever left behind. A writer waits at most the given time.
+class FolderLock {
+public:
+    FolderLock(const QString &folder, const QString &name, int wait_ms) {
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".lock"));
+        fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK || waited.hasExpired(wait_ms)) break;
+            ::usleep(20'000);
+        }
+        error_ = errno;
+        ::close(fd_);
+        fd_ = -1;
     }
-}
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    bool held() const { return fd_ >= 0; }
+    int error() const { return error_; }
 
-// Where a write lands: the file itself, or, for a symbolic link, the file it
-// points to (followed a few levels), so that the link stays a link.
-QString write_target(const QString &path) {
+private:
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// Where a save lands: the store itself; for a symbolic link, followed a few
+// levels, the file it leads to, if that is a regular file of the user's own.
+// A link to anything else (a device, a folder, a file of another user's,
+// nothing) is refused: it is never written through nor renamed.
+struct Target {
+    QString path;
+    bool refused = false;
+};
+Target target_of(const QString &path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return {path};
     QString target = path;
     for (int level = 0; level < 8 && QFileInfo(target).isSymLink(); ++level) target = QFileInfo(target).symLinkTarget();
-    return target;
+    struct stat end {};
+    if (::lstat(QFile::encodeName(target).constData(), &end) != 0 || !S_ISREG(end.st_mode) || end.st_uid != ::geteuid())
+        return {path, true};
+    return {target};
 }
 
 // Moves what could not be read out of the way, under a name of its own that
@@ -146,73 +178,75 @@ int fresh_temporary(const QString &folder, const QString &name, QByteArray &temp
     return fd;
 }
 
-// Replaces the file with the bytes, whole or not at all.
+// Replaces the store with the bytes, whole or not at all. What was there and
+// could not be read is first set aside, within the store's folder (a link
+// itself, never what it leads to). The caller holds the folder's lock.
 SaveResult replace_file(const QString &path, const QByteArray &bytes, bool keep_old_aside) {
     SaveResult result;
-    const QString target = write_target(path);
-    const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder)) return result.failed(SaveStep::Folder, errno);
+    const Target linked = target_of(path);
+    if (linked.refused) return result.failed(SaveStep::Link, 0);
+    // A link to a file that could not be read is itself set aside.
+    const Target target = keep_old_aside ? Target{path} : linked;
+    if (bytes.size() > IniSettingsStore::kMaxFileSize) return result.failed(SaveStep::Size, 0);
+    const QString folder = QFileInfo(target.path).absolutePath();
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return result.failed(SaveStep::Folder, errno);
-    // The lock keeps two writers off the temporary file's name at once.
-    if (!lock_folder(dir, IniSettingsStore::kLockWaitMs)) {
-        ::close(dir);
-        return result.failed(SaveStep::Lock, EWOULDBLOCK);
-    }
     QByteArray temporary;
-    const int fd = fresh_temporary(folder, QFileInfo(target).fileName(), temporary);
+    const int fd = fresh_temporary(folder, QFileInfo(target.path).fileName(), temporary);
     if (fd < 0) {
         result.failed(SaveStep::Create, errno);
-    } else {
-        const QByteArray target_name = QFile::encodeName(target);
-        // The old file's rights, as long as its owner can still read and
-        // write it; none from a file that was not read.
-        struct stat old {};
-        const mode_t mode = !keep_old_aside && ::stat(target_name.constData(), &old) == 0 && S_ISREG(old.st_mode)
-                                ? (old.st_mode & 07777) | S_IRUSR | S_IWUSR
-                                : 0600;
-        SaveStep step = SaveStep::Create;
-        bool ok = ::fchmod(fd, mode) == 0;
-        if (ok) {
-            step = SaveStep::Write;
-            ok = write_all(fd, bytes);
-        }
-        if (ok) {
-            step = SaveStep::SyncFile;
-            ok = ::fsync(fd) == 0;
-        }
-        int error = errno;
-        if (::close(fd) != 0 && ok) {
+        ::close(dir);
+        return result;
+    }
+    const QByteArray target_name = QFile::encodeName(target.path);
+    // The old file's rights, as long as its owner can still read and write
+    // it; none from a file that was not read.
+    struct stat old {};
+    const mode_t mode = !keep_old_aside && ::stat(target_name.constData(), &old) == 0 && S_ISREG(old.st_mode)
+                            ? (old.st_mode & 07777) | S_IRUSR | S_IWUSR
+                            : 0600;
+    SaveStep step = SaveStep::Create;
+    bool ok = ::fchmod(fd, mode) == 0;
+    if (ok) {
+        step = SaveStep::Write;
+        ok = write_all(fd, bytes);
+    }
+    if (ok) {
+        step = SaveStep::SyncFile;
+        ok = ::fsync(fd) == 0;
+    }
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    // What was there and could not be read is kept, never replaced.
+    if (ok && keep_old_aside) {
+        if (const auto aside = keep_aside(path)) {
+            result.kept_aside = *aside;
+        } else if (errno != ENOENT) {
             ok = false;
+            step = SaveStep::KeepAside;
             error = errno;
-        }
-        // What was there and could not be read is kept, never replaced.
-        if (ok && keep_old_aside) {
-            if (const auto aside = keep_aside(target)) {
-                result.kept_aside = *aside;
-            } else if (errno != ENOENT) {
-                ok = false;
-                step = SaveStep::KeepAside;
-                error = errno;
-            }
-        }
-        if (ok && ::rename(temporary.constData(), target_name.constData()) != 0) {
-            ok = false;
-            step = SaveStep::Rename;
-            error = errno;
-        }
-        if (!ok) {
-            ::unlink(temporary.constData());
-            result.failed(step, error);
-        } else if (::fsync(dir) != 0) {
-            // The rename reaches the disk with the folder; until then a power
-            // cut can still bring the old file back.
-            result.failed(SaveStep::SyncFolder, errno);
-        } else {
-            result.ok = true;
         }
     }
-    ::close(dir);  // and the lock goes with it
+    if (ok && ::rename(temporary.constData(), target_name.constData()) != 0) {
+        ok = false;
+        step = SaveStep::Rename;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.constData());
+        result.failed(step, error);
+    } else if (::fsync(dir) != 0) {
+        // The rename reaches the disk with the folder; until then a power
+        // cut can still bring the old file back.
+        result.failed(SaveStep::SyncFolder, errno);
+        result.written = true;
+    } else {
+        result.ok = result.written = true;
+    }
+    ::close(dir);
     return result;
 }
 
@@ -223,15 +257,24 @@ IniSettingsStore::IniSettingsStore(const QString &application) : path_(settings_
 std::vector<ini::Entry> &IniSettingsStore::entries() {
     if (loaded_) return entries_;
     loaded_ = true;
-    FileRead file = read_regular_file(path_, kMaxFileSize);
-    if (file.bytes && !ini::parse(*file.bytes, entries_)) file.problem = "no es texto que se pueda leer entero";
-    if (file.problem) {
-        unread_ = true;
-        entries_.clear();
-        std::fprintf(stderr, "nifo: %s %s; se empieza con un ranking vacío y se lo guardará aparte\n",
-                     QFile::encodeName(path_).constData(), file.problem);
-    }
+    reread();
     return entries_;
+}
+
+void IniSettingsStore::reread() {
+    FileRead file = read_regular_file(path_, kMaxFileSize);
+    std::vector<ini::Entry> now;
+    if (file.bytes && !ini::parse(*file.bytes, now)) file.problem = "no es texto que se pueda leer entero";
+    if (!file.problem) {
+        entries_ = std::move(now);  // what is there now; nothing when there is no file
+        unread_ = false;
+        return;
+    }
+    // What was known stays; the file is kept aside before anything replaces it.
+    unread_ = true;
+    std::fprintf(stderr, "nifo: %s %s; %s\n", QFile::encodeName(path_).constData(), file.problem,
+                 entries_.empty() ? "se empieza con un ranking vacío y se lo guardará aparte"
+                                  : "se lo guardará aparte antes de escribir");
 }
 
 QString IniSettingsStore::read(const QString &section, const QString &key, const QString &fallback) {
@@ -242,31 +285,68 @@ QString IniSettingsStore::read(const QString &section, const QString &key, const
     return fallback;
 }
 
-void IniSettingsStore::write(const QString &section, const QString &key, const QString &text) {
+// The key's last place takes the value, and its other places go: in one
+// pass, however often the file repeats it.
+void IniSettingsStore::set(const QString &section, const QString &key, const QString &raw) {
     std::vector<ini::Entry> &all = entries();
-    const QString raw = ini::encode_value(text);
-    bool placed = false;
-    for (auto e = all.begin(); e != all.end();) {
-        if (e->section == section && e->key == key) {
-            if (placed) {
-                e = all.erase(e);
-                continue;
-            }
-            e->raw_value = raw;
-            placed = true;
-        }
-        ++e;
+    auto last = all.end();
+    for (auto e = all.begin(); e != all.end(); ++e)
+        if (e->section == section && e->key == key) last = e;
+    if (last == all.end()) {
+        all.push_back({section, key, raw});
+        return;
     }
-    if (!placed) all.push_back({section, key, raw});
+    last->raw_value = raw;
+    const auto kept = last - all.begin();
+    std::ptrdiff_t i = 0;
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](const ini::Entry &e) { return i++ != kept && e.section == section && e.key == key; }),
+              all.end());
+}
+
+void IniSettingsStore::write(const QString &section, const QString &key, const QString &text) {
+    const QString raw = ini::encode_value(text);
+    set(section, key, raw);
+    unsaved_.push_back({section, key, raw});
 }
 
 bool IniSettingsStore::commit() {
-    last_save_ = replace_file(path_, ini::serialize(entries()), unread_);
-    if (last_save_.ok) {
-        if (unread_)
+    // The writes since the last save, over the file as it is now.
+    const std::vector<ini::Entry> writes = unsaved_;
+    return update([&] {
+        for (const ini::Entry &w : writes) {
+            set(w.section, w.key, w.raw_value);
+            unsaved_.push_back(w);
+        }
+    });
+}
+
+bool IniSettingsStore::update(const std::function<void()> &change) {
+    entries();
+    unsaved_.clear();
+    last_save_ = SaveResult();
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        last_save_.failed(SaveStep::Folder, errno);
+        change();
+        return false;
+    }
+    const FolderLock lock(folder, QFileInfo(path_).fileName(), kLockWaitMs);
+    if (!lock.held()) {
+        last_save_.failed(SaveStep::Lock, lock.error());
+        change();
+        return false;
+    }
+    reread();
+    change();
+    const bool keep_aside = unread_;
+    last_save_ = replace_file(path_, ini::serialize(entries_), keep_aside);
+    if (last_save_.written) {
+        unsaved_.clear();
+        unread_ = false;
+        if (keep_aside)
             std::fprintf(stderr, "nifo: el archivo que no se pudo leer quedó aparte, como %s\n",
                          QFile::encodeName(last_save_.kept_aside).constData());
-        unread_ = false;
     }
     return last_save_.ok;
 }
@@ -308,6 +388,16 @@ QString reason_of(int error) {
 SaveResult &SaveResult::failed(SaveStep step, int error) {
     ok = false;
     const auto say = [](const char *text) { return QCoreApplication::translate("rt::IniSettingsStore", text); };
+    if (step == SaveStep::Link) {
+        why = say(QT_TRANSLATE_NOOP("rt::IniSettingsStore",
+                                    "el archivo del ranking es un enlace a algo que no es un archivo tuyo, y no se "
+                                    "escribe a través de él"));
+        return *this;
+    }
+    if (step == SaveStep::Size) {
+        why = say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "el archivo del ranking pasaría de 1 MiB"));
+        return *this;
+    }
     QString where;
     switch (step) {
         case SaveStep::Folder:
@@ -333,6 +423,9 @@ SaveResult &SaveResult::failed(SaveStep step, int error) {
             break;
         case SaveStep::SyncFolder:
             where = say(QT_TRANSLATE_NOOP("rt::IniSettingsStore", "al llevar la carpeta al disco"));
+            break;
+        case SaveStep::Link:
+        case SaveStep::Size:
             break;
     }
     why = reason_of(error) + QStringLiteral(" (") + where + QLatin1Char(')');

@@ -130,7 +130,7 @@ TEST_F(SmallDisk, AWriteReplacesTheFileWholeOrNotAtAll) {
         {"exactly one free block", false, "fill 1", false},
         {"a disk that fills during the write", true, "fill 2", false},
         {"a read-only disk", false, "mount -o remount,ro,bind \"$D\"", true},
-        {"the store's lock held by another process", false, "exec 9<\"$D/nifo\"; flock -x 9", true},
+        {"the store's lock held by another process", false, "exec 9>>\"$D/nifo/.nifo.ini.lock\"; flock -x 9", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,10 +207,10 @@ TEST(KilledWriter, NeverLeavesATornOrLostRankingNorStrayFiles) {
     EXPECT_TRUE(written);
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(lost, 0);
-    // The next write leaves nothing behind but the file.
+    // The next write leaves nothing behind but the file and its lock file.
     run("XDG_CONFIG_HOME='" + config.path().toStdString() + "' '" RANK_WRITER_BIN "' --once 1 Fin");
     EXPECT_EQ(QDir(config.path() + "/nifo").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"nifo.ini"});
+              (QStringList{".nifo.ini.lock", "nifo.ini"}));
 }
 
 // ---- the real game with something odd in the store's place ----
@@ -440,26 +440,44 @@ TEST_F(PlantedStore, TwoStoresKeptAsideInOneSecondAreBothKept) {
 }
 
 // A store kept in a folder of dotfiles, linked from the config folder: the
-// link stays, and the file it points to gets the result.
-TEST_F(PlantedStore, ALinkedStoreIsWrittenThrough) {
-    for (const bool target_exists : {true, false}) {
-        SCOPED_TRACE(target_exists ? "a linked ranking" : "a link to a file not made yet");
+// link stays, and the file it points to gets the result. A link to anything
+// but a regular file of the user's own (nothing yet, a FIFO standing for a
+// device, a folder) is never written through nor renamed: the save says why,
+// and the ranking stays in memory.
+TEST_F(PlantedStore, ALinkedStoreIsWrittenThroughOnlyToAFileOfTheUsersOwn) {
+    const QString dotfiles = config.path() + "/dotfiles";
+    const struct {
+        const char *what;
+        std::function<void()> make_target;
+        bool written_through;
+    } cases[] = {
+        {"a linked ranking", [&] { put(dotfiles + "/nifo.ini", good_ranking()); }, true},
+        {"a link to a file not made yet", [] {}, false},
+        {"a link to a FIFO", [&] { mkfifo(QFile::encodeName(dotfiles + "/nifo.ini").constData(), 0600); }, false},
+        {"a link to a folder", [&] { QDir().mkpath(dotfiles + "/nifo.ini"); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
         QDir(folder()).removeRecursively();
         QDir().mkpath(folder());
-        const QString dotfiles = config.path() + "/dotfiles";
         QDir(dotfiles).removeRecursively();
         QDir().mkpath(dotfiles);
-        if (target_exists) put(dotfiles + "/nifo.ini", good_ranking());
+        c.make_target();
+        const QStringList before = QDir(dotfiles).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         ASSERT_TRUE(QFile::link(dotfiles + "/nifo.ini", ini()));
         const auto [took, said] = save_one();
         EXPECT_TRUE(QFileInfo(ini()).isSymLink()) << said;
-        const auto rows = complete_table(dotfiles + "/nifo.ini");
-        ASSERT_TRUE(rows.has_value()) << said;
-        EXPECT_EQ((*rows)[0], std::make_pair(QString("Zoe"), 7000));
-        if (target_exists) {
-            EXPECT_EQ((*rows)[1], std::make_pair(QString("Antes0"), 6000));
-        }
         EXPECT_TRUE(kept_aside().isEmpty());
+        if (c.written_through) {
+            const auto rows = complete_table(dotfiles + "/nifo.ini");
+            ASSERT_TRUE(rows.has_value()) << said;
+            EXPECT_EQ((*rows)[0], std::make_pair(QString("Zoe"), 7000));
+            EXPECT_EQ((*rows)[1], std::make_pair(QString("Antes0"), 6000));
+        } else {
+            EXPECT_NE(said.find("es un enlace a algo que no es un archivo tuyo"), std::string::npos) << said;
+            EXPECT_EQ(QDir(dotfiles).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before)
+                << "something was made or renamed beside the link's target";
+        }
     }
 }
 

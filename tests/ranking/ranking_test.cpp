@@ -209,6 +209,59 @@ TEST_F(RealStore, NamesSurviveARoundTripThroughTheFile) {
     EXPECT_EQ(rules.puntaje(4), "600");
 }
 
+// Mend: two games sharing one config folder (two logins on one home, a home
+// on NFS) each wrote back the table they had read at their start, and the
+// one that saved first lost its result. A save now sorts its result into the
+// table as it is on disk.
+TEST_F(RealStore, TwoGamesOnOneConfigFolderKeepBothResults) {
+    ranking::Module1 table_a, table_b;
+    rt::IniSettingsStore store_a("nifo"), store_b("nifo");
+    ranking::Ranking a(table_a, store_a), b(table_b, store_b);
+    a.load();
+    b.load();
+    a.actualizar(6000, "Ana");
+    b.actualizar(5000, "Bea");
+    EXPECT_EQ(b.nombre(0), "Ana");
+    EXPECT_EQ(b.nombre(1), "Bea");
+    a.actualizar(5500, "Cris");
+    EXPECT_EQ(a.nombre(0), "Ana");
+    EXPECT_EQ(a.nombre(1), "Cris");
+    EXPECT_EQ(a.nombre(2), "Bea");
+    QSettings check(ini(), QSettings::IniFormat);
+    EXPECT_EQ(check.value("rank/nombre0").toString(), "Ana");
+    EXPECT_EQ(check.value("rank/nombre1").toString(), "Cris");
+    EXPECT_EQ(check.value("rank/nombre2").toString(), "Bea");
+    EXPECT_EQ(check.value("rank/puntaje2").toString(), "5000");
+}
+
+// Mend: a file swapped in while the game ran was replaced unread. What can't
+// be read at the save is kept aside byte for byte, and the table the game
+// knew gets the result.
+TEST_F(RealStore, AFileThatChangedAndCannotBeReadIsKeptAsideAtTheSave) {
+    ranking::Module1 table;
+    rt::IniSettingsStore store("nifo");
+    ranking::Ranking rules(table, store);
+    rules.load();
+    rules.actualizar(6000, "Ana");
+    const QByteArray swapped(2 << 20, 'x');
+    {
+        QFile f(ini());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(swapped);
+    }
+    testing::internal::CaptureStderr();
+    rules.actualizar(5000, "Bea");
+    testing::internal::GetCapturedStderr();
+    const QStringList aside = QDir(config.path() + "/nifo").entryList({"nifo.ini.bad-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(config.path() + "/nifo/" + aside[0]);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll() == swapped);
+    QSettings check(ini(), QSettings::IniFormat);
+    EXPECT_EQ(check.value("rank/nombre0").toString(), "Ana");
+    EXPECT_EQ(check.value("rank/nombre1").toString(), "Bea");
+}
+
 // Mend: a store that cannot be written used to end the program; the ranking
 // now stays in memory and is written again at the next update.
 TEST_F(RealStore, AFailedWriteKeepsTheRankingAndRetries) {

@@ -250,7 +250,8 @@ TEST_F(StoreFile, EveryFailedStepOfASaveIsToldWithItsReason) {
         EXPECT_FALSE(saved);
         EXPECT_EQ(store.save_problem(), c.told);
         EXPECT_EQ(bytes().contains("Después"), c.replaced);
-        EXPECT_EQ(QDir(config.path() + "/nifo").entryList(QDir::Files | QDir::Hidden), QStringList{"nifo.ini"});
+        EXPECT_EQ(QDir(config.path() + "/nifo").entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{".nifo.ini.lock", "nifo.ini"}));
         EXPECT_TRUE(store.commit()) << "and the next save goes through";
     }
     // A reason the table knows, and one it does not.
