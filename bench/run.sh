@@ -92,3 +92,7 @@ idle "$game"
 echo
 echo "== the game core (Google Benchmark)"
 "$build/bench/game_bench" --benchmark_min_time=0.5
+
+echo
+echo "== the ranking's store: load and save of 1 MiB stores of each shape (Google Benchmark)"
+"$build/bench/store_bench" --benchmark_min_time=0.5

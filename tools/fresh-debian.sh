@@ -33,7 +33,7 @@ user=jugadora
 project="/home/$user/mis juegos/ñandú/nifo"
 xvfb=
 
-say() { printf '[fresh %s] %s\n' "$suite" "$*"; }
+say() { printf '[fresh %s %s] %s\n' "$suite" "$(date +%T)" "$*"; }
 
 # Ends whatever still runs inside the roots, then removes them.
 cleanup() {
@@ -119,7 +119,7 @@ cat > "$scratch/steps.sh" <<'STEPS'
 set -eu
 scratch=$1 user=$2 project=$3 display=$4 suite=$5 cache=$6
 clean=$scratch/clean root=$scratch/root
-say() { printf '[fresh %s] %s\n' "$suite" "$*"; }
+say() { printf '[fresh %s %s] %s\n' "$suite" "$(date +%T)" "$*"; }
 for r in "$clean" "$root"; do
   mount --bind "$r" "$r"  # unshare -m, used by tests, needs / to be a mount point
   mount -t proc proc "$r/proc"
@@ -203,7 +203,7 @@ say "it runs as process $own_orca"
 
 say "./test"
 { as_user timeout 2700 ./test; echo $? > "$scratch/test.rc"; } 2>&1 | tee "$scratch/test.log" |
-  grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|\[ step \]|Nothing of the tests|left these' || true
+  grep --line-buffered -E '^ *[0-9]+/[0-9]+ Test|tests passed|\[ step \]|Nothing of the tests|left these' || true
 [ "$(cat "$scratch/test.rc")" = 0 ] || {
   grep -B 30 -A 5 'dpkg: error' "$scratch/test.log" || true
   grep -v '^ *[0-9]*/[0-9]* Test' "$scratch/test.log" | tail -60

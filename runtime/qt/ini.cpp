@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/qt/ini.h"
 
-#include <QHash>
-#include <QPair>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
+#include <string_view>
+#include <unordered_map>
 
 namespace rt::ini {
 
@@ -26,6 +26,47 @@ std::optional<QString> decode_text(const QByteArray &bytes) {
     if (bytes.startsWith("\xFE\xFF")) return decode(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2));
     return decode(QStringConverter::Utf8, bytes);
 }
+
+std::u16string_view view_of(QStringView s) { return {reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size())}; }
+struct KeyOf {
+    std::u16string_view section, key;
+    bool operator==(const KeyOf &) const = default;
+};
+struct HashOf {
+    size_t operator()(const KeyOf &k) const {
+        const std::hash<std::u16string_view> h;
+        return h(k.section) * 31 + h(k.key);
+    }
+};
+
+// A hash index over the places of a vector, open addressing in one flat
+// array: no allocation per element, which for a file of a hundred thousand
+// short lines is most of the cost of reading it.
+class FlatIndex {
+public:
+    explicit FlatIndex(size_t most) {
+        size_t n = 16;
+        while (n < 2 * most) n <<= 1;
+        slots_.assign(n, 0);
+        mask_ = n - 1;
+    }
+    // The place already holding what same() recognises, or the new place
+    // given, now indexed; and whether it was added.
+    template <typename Same>
+    std::pair<size_t, bool> find_or_add(size_t hash, size_t place, Same same) {
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            if (slots_[i] == 0) {
+                slots_[i] = place + 1;
+                return {place, true};
+            }
+            if (same(slots_[i] - 1)) return {slots_[i] - 1, false};
+        }
+    }
+
+private:
+    std::vector<size_t> slots_;
+    size_t mask_ = 0;
+};
 
 bool is_hex(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
@@ -61,6 +102,14 @@ Escape read_escape(const QString &raw, qsizetype &i, QChar &out) {
     out = QChar(static_cast<char16_t>(v));
     i = j - 1;
     return Escape::Char;
+}
+
+// Whether QSettings reads the value as text. Most values hold nothing that
+// needs decoding, and are taken at once.
+bool well_formed(QStringView raw) {
+    for (const QChar c : raw)
+        if (c == u'"' || c == u'\\' || c == u'@') return decode_value(raw.toString()).has_value();
+    return true;
 }
 
 }  // namespace
@@ -151,32 +200,70 @@ QString encode_value(const QString &text) {
 
 bool parse(const QByteArray &bytes, std::vector<Entry> &entries) {
     entries.clear();
-    QString section;
-    bool in_section = false;
     const std::optional<QString> decoded = decode_text(bytes);
     if (!decoded) return false;
-    const QString &text = *decoded;
+    // Lines are looked at in place; a key seen again only moves where its
+    // value comes from, and only what is kept is copied at the end.
+    const QStringView all(*decoded);
+    struct Line {
+        size_t section;
+        QStringView key, raw;
+    };
+    std::vector<Line> lines;
+    std::vector<QStringView> sections;
+    size_t most = 1;
+    for (const QChar c : all) most += c == u'\n' || c == u'\r';
+    FlatIndex section_of(most), line_of(most);
+    const std::hash<std::u16string_view> hash;
+    std::vector<size_t> section_hash;
+    size_t section = 0;
+    bool in_section = false;
     qsizetype start = 0;
-    while (start <= text.size()) {
+    while (start <= all.size()) {
         qsizetype end = start;
-        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r') ++end;
-        const QString line = text.mid(start, end - start).trimmed();
+        while (end < all.size() && all[end] != u'\n' && all[end] != u'\r') ++end;
+        const QStringView line = all.sliced(start, end - start).trimmed();
         start = end + 1;
-        if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++start;
+        if (end < all.size() && all[end] == u'\r' && end + 1 < all.size() && all[end + 1] == u'\n') ++start;
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
         if (line.startsWith(u'[')) {
             if (!line.endsWith(u']') || line.size() < 3) continue;
-            section = line.mid(1, line.size() - 2).trimmed();
-            in_section = !section.isEmpty();
+            const QStringView name = line.sliced(1, line.size() - 2).trimmed();
+            in_section = !name.isEmpty();
+            if (!in_section) continue;
+            const size_t h = hash(view_of(name));
+            const auto [place, added] =
+                section_of.find_or_add(h, sections.size(), [&](size_t k) { return sections[k] == name; });
+            if (added) {
+                sections.push_back(name);
+                section_hash.push_back(h);
+            }
+            section = place;
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
         if (!in_section || eq <= 0) continue;
-        const QString key = line.left(eq).trimmed();
-        const QString raw = line.mid(eq + 1).trimmed();
-        if (key.isEmpty() || !decode_value(raw)) continue;
-        entries.push_back({section, key, raw});
+        const QStringView key = line.first(eq).trimmed();
+        const QStringView raw = line.sliced(eq + 1).trimmed();
+        if (key.isEmpty() || !well_formed(raw)) continue;
+        const auto [place, added] =
+            line_of.find_or_add(section_hash[section] * 31 + hash(view_of(key)), lines.size(),
+                                [&](size_t k) { return lines[k].section == section && lines[k].key == key; });
+        if (added)
+            lines.push_back({section, key, raw});
+        else
+            lines[place].raw = raw;  // the last value counts, as in QSettings
     }
+    // Grouped by section, in the order each first appeared: a counting sort.
+    std::vector<size_t> first(sections.size() + 1, 0);
+    for (const Line &l : lines) ++first[l.section + 1];
+    for (size_t k = 0; k < sections.size(); ++k) first[k + 1] += first[k];
+    std::vector<const Line *> grouped(lines.size());
+    for (const Line &l : lines) grouped[first[l.section]++] = &l;
+    std::vector<QString> names(sections.size());
+    for (size_t k = 0; k < sections.size(); ++k) names[k] = sections[k].toString();
+    entries.reserve(lines.size());
+    for (const Line *l : grouped) entries.push_back({names[l->section], l->key.toString(), l->raw.toString()});
     return true;
 }
 
@@ -184,36 +271,64 @@ QByteArray serialize(const std::vector<Entry> &entries) {
     // Each key once, with its last value (the one QSettings reads), where it
     // first stood; each section once, where it first stood; in linear time.
     // So a rewrite never grows a file by keys or sections it repeats.
-    QHash<QString, qsizetype> section_of;            // section -> its index in order
-    std::vector<std::vector<qsizetype>> order;       // per section, the entries that stay, in order
-    QHash<QPair<QString, QString>, qsizetype> kept;  // key -> the entry whose place it takes
-    std::vector<qsizetype> value_from(entries.size());
-    for (qsizetype i = 0; i < static_cast<qsizetype>(entries.size()); ++i) {
-        const Entry &e = entries[static_cast<size_t>(i)];
-        auto s = section_of.find(e.section);
-        if (s == section_of.end()) {
-            s = section_of.insert(e.section, static_cast<qsizetype>(order.size()));
-            order.emplace_back();
-        }
-        const auto place = kept.find({e.section, e.key});
-        if (place == kept.end()) {
-            kept.insert({e.section, e.key}, i);
-            order[static_cast<size_t>(*s)].push_back(i);
-            value_from[static_cast<size_t>(i)] = i;
-        } else {
-            value_from[static_cast<size_t>(*place)] = i;
+    const size_t n = entries.size();
+    std::unordered_map<std::u16string_view, size_t> section_of;  // section -> its place in order
+    std::unordered_map<KeyOf, size_t, HashOf> first;             // key -> the entry whose place it takes
+    section_of.reserve(n);
+    first.reserve(n);
+    std::vector<size_t> section(n), value_from(n), per_section;
+    std::vector<bool> kept(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Entry &e = entries[i];
+        const auto [s, new_section] = section_of.try_emplace(view_of(e.section), per_section.size());
+        if (new_section) per_section.push_back(0);
+        section[i] = s->second;
+        const auto [place, new_key] = first.try_emplace(KeyOf{view_of(e.section), view_of(e.key)}, i);
+        kept[i] = new_key;
+        per_section[s->second] += new_key;
+        value_from[place->second] = i;
+    }
+    // The kept entries grouped by section, in order: a counting sort.
+    std::vector<size_t> start(per_section.size() + 1, 0), head(per_section.size(), n), grouped(n);
+    for (size_t k = 0; k < per_section.size(); ++k) start[k + 1] = start[k] + per_section[k];
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    qsizetype length = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (head[section[i]] == n) head[section[i]] = i;
+        if (!kept[i]) continue;
+        grouped[next[section[i]]++] = i;
+        length += entries[i].key.size() + entries[value_from[i]].raw_value.size() + 2;
+    }
+    QString out;
+    out.reserve(length + 8 * static_cast<qsizetype>(per_section.size()));
+    for (size_t k = 0; k < per_section.size(); ++k) {
+        out += QLatin1Char('[') + entries[head[k]].section + QLatin1String("]\n");
+        for (size_t g = start[k]; g < start[k + 1]; ++g) {
+            const size_t i = grouped[g];
+            out += entries[i].key;
+            out += QLatin1Char('=');
+            out += entries[value_from[i]].raw_value;
+            out += QLatin1Char('\n');
         }
     }
-    std::vector<QString> names(order.size());
-    for (auto s = section_of.cbegin(); s != section_of.cend(); ++s) names[static_cast<size_t>(s.value())] = s.key();
+    return out.toUtf8();
+}
+
+QByteArray serialize_grouped(const std::vector<Entry> &entries) {
+    qsizetype length = 0;
+    for (const Entry &e : entries) length += e.key.size() + e.raw_value.size() + 2;
     QString out;
-    for (size_t n = 0; n < order.size(); ++n) {
-        out += QLatin1Char('[') + names[n] + QLatin1String("]\n");
-        for (const qsizetype i : order[n]) {
-            const Entry &e = entries[static_cast<size_t>(i)];
-            out += e.key + QLatin1Char('=') +
-                   entries[static_cast<size_t>(value_from[static_cast<size_t>(i)])].raw_value + QLatin1Char('\n');
+    out.reserve(length + 64);
+    const QString *section = nullptr;
+    for (const Entry &e : entries) {
+        if (!section || e.section != *section) {
+            section = &e.section;
+            out += QLatin1Char('[') + e.section + QLatin1String("]\n");
         }
+        out += e.key;
+        out += QLatin1Char('=');
+        out += e.raw_value;
+        out += QLatin1Char('\n');
     }
     return out.toUtf8();
 }

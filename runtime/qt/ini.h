@@ -17,7 +17,9 @@ struct Entry {
     QString raw_value;
 };
 
-// Every well-formed key of every section, in file order. Lines that cannot be
+// Every well-formed key of every section: each key once, with its last value
+// (the one QSettings reads), grouped by section in the order each first
+// appeared; in linear time. Lines that cannot be
 // read (no "=", an open quote, a stray backslash, a value of a kind other than
 // text) are passed over; so are keys before the first section. UTF-8 with or
 // without a byte-order mark, UTF-16 with one, and any line ends are read.
@@ -28,6 +30,9 @@ bool parse(const QByteArray &bytes, std::vector<Entry> &entries);
 // The file's text for the entries, grouped by section in order of first
 // appearance, each key once with its last value, UTF-8 with LF line ends.
 QByteArray serialize(const std::vector<Entry> &entries);
+// The same for entries that are already so (each key once, each section's
+// keys together, as parse gives them), in one plain pass.
+QByteArray serialize_grouped(const std::vector<Entry> &entries);
 
 // A value as QSettings reads it back as text: quotes and escapes undone, a
 // comment after ";" dropped, an unquoted list joined with ",". Nothing when it

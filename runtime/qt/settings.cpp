@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
@@ -285,23 +286,21 @@ QString IniSettingsStore::read(const QString &section, const QString &key, const
     return fallback;
 }
 
-// The key's last place takes the value, and its other places go: in one
-// pass, however often the file repeats it.
+// Each key once, each section's keys together, as the file is read: a key
+// takes its new value where it stands, and a new key goes after the last of
+// its section.
 void IniSettingsStore::set(const QString &section, const QString &key, const QString &raw) {
     std::vector<ini::Entry> &all = entries();
-    auto last = all.end();
-    for (auto e = all.begin(); e != all.end(); ++e)
-        if (e->section == section && e->key == key) last = e;
-    if (last == all.end()) {
-        all.push_back({section, key, raw});
-        return;
+    auto after_section = all.end();
+    for (auto e = all.begin(); e != all.end(); ++e) {
+        if (e->section != section) continue;
+        if (e->key == key) {
+            e->raw_value = raw;
+            return;
+        }
+        after_section = e + 1;
     }
-    last->raw_value = raw;
-    const auto kept = last - all.begin();
-    std::ptrdiff_t i = 0;
-    all.erase(std::remove_if(all.begin(), all.end(),
-                             [&](const ini::Entry &e) { return i++ != kept && e.section == section && e.key == key; }),
-              all.end());
+    all.insert(after_section, {section, key, raw});
 }
 
 void IniSettingsStore::write(const QString &section, const QString &key, const QString &text) {
@@ -339,8 +338,22 @@ bool IniSettingsStore::update(const std::function<void()> &change) {
     }
     reread();
     change();
+    QByteArray bytes = ini::serialize_grouped(entries_);
+    if (bytes.size() > kMaxFileSize) {
+        // The file would grow past what the store reads back: the sections
+        // this save writes stay, the others (which the program never wrote)
+        // go.
+        QSet<QString> written;
+        for (const ini::Entry &w : unsaved_) written.insert(w.section);
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                      [&](const ini::Entry &e) { return !written.contains(e.section); }),
+                       entries_.end());
+        bytes = ini::serialize_grouped(entries_);
+        std::fprintf(stderr, "nifo: %s pasaría de 1 MiB; se dejan fuera sus otras secciones\n",
+                     QFile::encodeName(path_).constData());
+    }
     const bool keep_aside = unread_;
-    last_save_ = replace_file(path_, ini::serialize(entries_), keep_aside);
+    last_save_ = replace_file(path_, bytes, keep_aside);
     if (last_save_.written) {
         unsaved_.clear();
         unread_ = false;
