@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <iostream>
+#include <thread>
 
 #include "e2e/desktop.h"
 
@@ -37,8 +39,26 @@ struct Package : Sound {
         // in the test's folder (Qt makes a "runtime-<user>" folder there).
         const std::string tmp = path("pkg") + "/tmp";
         QDir().mkpath(QString::fromStdString(tmp));
-        const std::string built =
-            run("cd '" + src + "' && TMPDIR='" + tmp + "' make deb" + address + " > ../build.log 2>&1; echo $?");
+        // Its progress is told every 15 seconds: the build takes minutes.
+        std::string built;
+        std::atomic<bool> done{false};
+        std::thread building([&] {
+            built =
+                run("cd '" + src + "' && TMPDIR='" + tmp + "' make deb" + address + " > ../build.log 2>&1; echo $?");
+            done = true;
+        });
+        const auto started = std::chrono::steady_clock::now();
+        for (auto told = started; !wait_until([&] { return done.load(); }, 15s);) {
+            told = std::chrono::steady_clock::now();
+            const std::string log = read_file(path("pkg") + "/build.log");
+            const size_t last = log.find_last_of('\n', log.size() > 1 ? log.size() - 2 : 0);
+            std::cout << "[ step ] still building, "
+                      << std::chrono::duration_cast<std::chrono::seconds>(told - started).count() << " s: "
+                      << log.substr(last == std::string::npos ? 0 : last + 1, 100) << std::flush;
+            if (log.empty() || log.back() != '\n') std::cout << "\n";
+            std::cout << std::flush;
+        }
+        building.join();
         ASSERT_EQ(built, "0\n") << read_file(path("pkg") + "/build.log");
         EXPECT_EQ(run("cd '" + src + "' && " + list), before) << "make deb left the tree changed";
         deb = path("pkg") + "/nifo_" NIFO_VERSION "_amd64.deb";
