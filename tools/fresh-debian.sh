@@ -206,7 +206,9 @@ say "./test"
   grep --line-buffered -E '^ *[0-9]+/[0-9]+ Test|tests passed|\[ step \]|Nothing of the tests|left these' || true
 [ "$(cat "$scratch/test.rc")" = 0 ] || {
   grep -B 30 -A 5 'dpkg: error' "$scratch/test.log" || true
-  grep -v '^ *[0-9]*/[0-9]* Test' "$scratch/test.log" | tail -60
+  grep -B 3 -A 15 ': Failure$' "$scratch/test.log" | head -300 || true
+  grep -A 200 '\[ transcript \]' "$scratch/test.log" | head -200 || true
+  grep -v '^ *[0-9]*/[0-9]* Test' "$scratch/test.log" | tail -40
   echo "./test failed"
   exit 1
 }

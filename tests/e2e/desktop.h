@@ -260,19 +260,18 @@ struct OrcaDesktop : AccessibleDesktop {
         ASSERT_TRUE(wait_until([&] { return QFile::exists(QString::fromStdString(socket)); }))
             << "no speech server: " << read_file(path("speechd.log"));
         env["SPEECHD_ADDRESS"] = "unix_socket:" + socket;
-        // Orca won't start beside another Orca of the same user, and with
-        // --replace it kills every one of them, on any display: the user's
-        // own screen reader too. So it runs in a process namespace of its
-        // own, where it sees no other; where the kernel gives none, it runs
-        // as it is, and only if no Orca of the user runs.
-        std::vector<std::string> command = {"orca", "--debug-file=" + path("orca-debug.txt")};
-        if (run("unshare --user --map-current-user --pid --fork --mount-proc true 2>/dev/null && echo yes") == "yes\n")
-            command.insert(command.begin(), {"unshare", "--user", "--map-current-user", "--pid", "--fork",
-                                             "--kill-child=SIGTERM", "--mount-proc"});
-        else if (!run("pgrep -u " + std::to_string(getuid()) + " -x orca").empty())
-            GTEST_SKIP() << "another Orca of this user runs, and this kernel gives no process namespace to start "
-                            "a second one beside it";
-        orca = spawn(command, env, path("orca.log"));
+        // Orca's launcher won't start beside another Orca of the same user,
+        // and with --replace it SIGKILLs every one of them, on any display:
+        // the user's own screen reader too. It finds them with pgrep; here it
+        // finds a pgrep of the test's own that sees no other Orca, so it
+        // starts beside the user's and can end none of them.
+        QDir(home.path()).mkpath("bin");
+        write(path("bin") + "/pgrep", "#!/bin/sh\n# Orca's launcher asks for other Orcas: there are none here.\nexit 1\n");
+        chmod((path("bin") + "/pgrep").c_str(), 0755);
+        Env with_shim = env;
+        with_shim["PATH"] = path("bin") + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+        const std::vector<std::string> command = {"orca", "--debug-file=" + path("orca-debug.txt")};
+        orca = spawn(command, with_shim, path("orca.log"));
         ASSERT_TRUE(wait_until([&] { return !speech().empty(); }, 30s))
             << "Orca said nothing: " << read_file(path("orca.log"));
     }
