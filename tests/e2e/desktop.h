@@ -35,12 +35,8 @@ struct Desktop : ::testing::Test {
         // A temporary folder of the test's own too: a program with no runtime
         // folder makes one there (Qt's "runtime-<user>", the game's lock
         // folder), and it goes with the test.
-        env = {{"DISPLAY", display},
-               {"XDG_RUNTIME_DIR", path("runtime")},
-               {"XDG_CONFIG_HOME", path("config")},
-               {"QT_QPA_PLATFORM", "xcb"},
-               {"HOME", home.path().toStdString()},
-               {"TMPDIR", path("tmp")}};
+        env = {{"DISPLAY", display},       {"XDG_RUNTIME_DIR", path("runtime")}, {"XDG_CONFIG_HOME", path("config")},
+               {"QT_QPA_PLATFORM", "xcb"}, {"HOME", home.path().toStdString()},  {"TMPDIR", path("tmp")}};
     }
 
     // Runs a shell command against this desktop's display; what it printed.
@@ -266,7 +262,8 @@ struct OrcaDesktop : AccessibleDesktop {
         // finds a pgrep of the test's own that sees no other Orca, so it
         // starts beside the user's and can end none of them.
         QDir(home.path()).mkpath("bin");
-        write(path("bin") + "/pgrep", "#!/bin/sh\n# Orca's launcher asks for other Orcas: there are none here.\nexit 1\n");
+        write(path("bin") + "/pgrep",
+              "#!/bin/sh\n# Orca's launcher asks for other Orcas: there are none here.\nexit 1\n");
         chmod((path("bin") + "/pgrep").c_str(), 0755);
         Env with_shim = env;
         with_shim["PATH"] = path("bin") + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");

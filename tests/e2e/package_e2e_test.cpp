@@ -53,8 +53,8 @@ struct Package : Sound {
             const std::string log = read_file(path("pkg") + "/build.log");
             const size_t last = log.find_last_of('\n', log.size() > 1 ? log.size() - 2 : 0);
             std::cout << "[ step ] still building, "
-                      << std::chrono::duration_cast<std::chrono::seconds>(told - started).count() << " s: "
-                      << log.substr(last == std::string::npos ? 0 : last + 1, 100) << std::flush;
+                      << std::chrono::duration_cast<std::chrono::seconds>(told - started).count()
+                      << " s: " << log.substr(last == std::string::npos ? 0 : last + 1, 100) << std::flush;
             if (log.empty() || log.back() != '\n') std::cout << "\n";
             std::cout << std::flush;
         }

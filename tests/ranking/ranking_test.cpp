@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -260,6 +261,46 @@ TEST_F(RealStore, AFileThatChangedAndCannotBeReadIsKeptAsideAtTheSave) {
     QSettings check(ini(), QSettings::IniFormat);
     EXPECT_EQ(check.value("rank/nombre0").toString(), "Ana");
     EXPECT_EQ(check.value("rank/nombre1").toString(), "Bea");
+}
+
+// Mend: a store of the largest size read, full of one repeated key or of
+// sections, froze the window for a minute and grew past 1 MiB at its
+// rewrite, so that the next start read an empty ranking. The rewrite drops
+// the repeats, stays within the size read back, and keeps the rows.
+TEST_F(RealStore, ARewriteOfALargeStoreStaysReadable) {
+    const QByteArray head = "[rank]\nnombre0=Ana\npuntaje0=6000\n";
+    const struct {
+        const char *what;
+        QByteArray piece;
+    } cases[] = {{"one key repeated", "nombre1=a\n"}, {"many sections", "[s]\nk=v\n"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = head;
+        for (int i = 0; bytes.size() + c.piece.size() + 8 <= rt::IniSettingsStore::kMaxFileSize; ++i)
+            bytes += QByteArray(c.piece).replace("[s]", "[s" + QByteArray::number(i) + "]");
+        QDir().mkpath(config.path() + "/nifo");
+        QFile f(ini());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        {
+            ranking::Module1 table;
+            rt::IniSettingsStore store("nifo");
+            ranking::Ranking rules(table, store);
+            rules.load();
+            testing::internal::CaptureStderr();
+            rules.actualizar(7000, "Zoe");
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(rules.save_problem(), "");
+        }
+        EXPECT_LE(QFileInfo(ini()).size(), rt::IniSettingsStore::kMaxFileSize);
+        ranking::Module1 table;
+        rt::IniSettingsStore store("nifo");
+        ranking::Ranking rules(table, store);
+        rules.load();
+        EXPECT_EQ(rules.nombre(0), "Zoe");
+        EXPECT_EQ(rules.nombre(1), "Ana");
+    }
 }
 
 // Mend: a store that cannot be written used to end the program; the ranking
