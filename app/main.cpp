@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
+#include <optional>
 
 #include "ranking/module1.h"
 #include "runtime/datetime.h"
@@ -24,9 +25,9 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationName(QStringLiteral("nifo"));
     const QString folder = rt::private_folder();
     rt::SingleCopyLock lock(folder);
-    rt::LaunchChannel launches(folder);
+    std::optional<rt::LaunchChannel> launches(std::in_place, folder);
     if (lock.another_running()) {
-        launches.hand_over(qgetenv("XDG_ACTIVATION_TOKEN").isEmpty() ? qgetenv("DESKTOP_STARTUP_ID")
+        launches->hand_over(qgetenv("XDG_ACTIVATION_TOKEN").isEmpty() ? qgetenv("DESKTOP_STARTUP_ID")
                                                                      : qgetenv("XDG_ACTIVATION_TOKEN"));
         return 0;
     }
@@ -51,20 +52,26 @@ int main(int argc, char **argv) {
     // own dialogs included, in the colours it was drawn for.
     QApplication::setPalette(widgets::game_palette());
 
-    rt::SystemClock clock;
-    rt::SystemRandom random;
-    rt::QtTimer timer1, timer2, timer3;
-    rt::IniSettingsStore store(QStringLiteral("nifo"));
-    ranking::Module1 table;
-    ui::BackgroundCuePlayer player(&ui::make_canberra_backend);
-    // Beside the program first, as a build from source has them; then where
-    // an installed copy keeps its data, found from the program's own place.
-    ui::SoundCues cues(player, rt::program_folder(), rt::program_folder() + QStringLiteral("/" NIFO_DATA_FROM_PROGRAM));
-    widgets::DesktopLinkOpener opener;
+    // Everything of the program's own is gone before the application object.
+    const int status = [&] {
+        rt::SystemClock clock;
+        rt::SystemRandom random;
+        rt::QtTimer timer1, timer2, timer3;
+        rt::IniSettingsStore store(QStringLiteral("nifo"));
+        ranking::Module1 table;
+        ui::BackgroundCuePlayer player(&ui::make_canberra_backend);
+        // Beside the program first, as a build from source has them; then where
+        // an installed copy keeps its data, found from the program's own place.
+        ui::SoundCues cues(player, rt::program_folder(),
+                           rt::program_folder() + QStringLiteral("/" NIFO_DATA_FROM_PROGRAM));
+        widgets::DesktopLinkOpener opener;
 
-    ui::Form1 form({clock, random, timer1, timer2, timer3, store, table, cues, opener});
-    rt::guarded([&] { form.Form_Load(); });
-    form.show();
-    launches.listen([&form](const QByteArray &token) { ui::bring_forward(&form, token); });
-    return app.exec();
+        ui::Form1 form({clock, random, timer1, timer2, timer3, store, table, cues, opener});
+        rt::guarded([&] { form.Form_Load(); });
+        form.show();
+        launches->listen([&form](const QByteArray &token) { ui::bring_forward(&form, token); });
+        return app.exec();
+    }();
+    launches.reset();  // its socket goes from the folder
+    return widgets::finish(status);
 }

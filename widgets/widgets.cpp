@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/widgets.h"
 
+#include <unistd.h>
+
 #include <QAccessibleWidget>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "runtime/error.h"
 #include "widgets/look.h"
@@ -224,6 +228,12 @@ QAccessibleInterface *game_widgets(const QString &, QObject *object) {
 }  // namespace
 
 void install_accessibility() { QAccessible::installFactory(game_widgets); }
+
+int finish(int status) {
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) return status;
+    std::fflush(nullptr);
+    ::_exit(status);
+}
 
 void keep_mouse_moves(QWidget *control) { control->setAttribute(Qt::WA_NoMousePropagation); }
 

@@ -137,6 +137,15 @@ protected:
 // Costs nothing until an assistive technology asks.
 void install_accessibility();
 
+// The status to end the program with, once its own objects are gone and
+// only the application object is left. Under Wayland the program ends here,
+// without taking the platform apart: Qt 6.8.2's Wayland client can hang
+// there (~QWaylandDisplay waits for its event thread, which waits in
+// wl_display_read_events for a read that never comes), seen about once in
+// five exits under mutter 48 on a loaded machine. The compositor drops a
+// client that ends. Checked on Qt 6.4.2 and 6.8.2.
+int finish(int status);
+
 // Sets one colour of a widget's palette.
 void set_colour(QWidget *widget, QPalette::ColorRole role, const QColor &colour);
 

@@ -49,5 +49,5 @@ int main(int argc, char **argv) {
                            [bar, &about] { bar ? bar->close_button()->click() : void(about.close()); });
         about.exec();
     }
-    return 0;
+    return widgets::finish(0);
 }
