@@ -199,6 +199,10 @@ uid=$(chroot "$root" id -u "$user")
 own_orca=
 for _ in $(seq 100); do own_orca=$(pgrep -u "$uid" -x orca || true) && [ -n "$own_orca" ] && break; sleep 0.2; done
 [ -n "$own_orca" ] || { cat "$scratch/own-orca.log"; echo "the user's own Orca did not start"; exit 1; }
+# Still there a moment later: not a launcher that found another Orca and left.
+sleep 3
+[ "$(pgrep -u "$uid" -x orca || true)" = "$own_orca" ] ||
+  { cat "$scratch/own-orca.log"; echo "the user's own Orca did not stay"; exit 1; }
 say "it runs as process $own_orca"
 
 say "./test"
@@ -213,7 +217,8 @@ say "./test"
   exit 1
 }
 [ "$(pgrep -u "$uid" -x orca || true)" = "$own_orca" ] ||
-  { echo "the user's own Orca did not run through ./test untouched: now $(pgrep -u "$uid" -x orca || echo none)"; exit 1; }
+  { tail -20 "$scratch/own-orca.log"
+    echo "the user's own Orca did not run through ./test untouched: now $(pgrep -u "$uid" -x orca || echo none)"; exit 1; }
 say "the user's own Orca ran through ./test untouched"
 
 say "make deb, in another folder, locale, time zone and umask than the clean build"
