@@ -96,7 +96,10 @@ make_root() {
 say "two roots from the bootstrapped $suite"
 make_root "$scratch/clean"
 make_root "$scratch/root"
-chroot "$scratch/root" useradd -m -s /bin/sh "$user"
+# A user id of the release's own, so that checks of two releases at once,
+# which look for the user's processes by id, keep apart.
+case $suite in bookworm) uid=2012 ;; trixie) uid=2013 ;; *) uid=2099 ;; esac
+chroot "$scratch/root" useradd -m -u "$uid" -s /bin/sh "$user"
 chroot "$scratch/root" install -d -o "$user" -g "$user" "/home/$user/mis juegos" "/home/$user/mis juegos/ñandú"
 git clone -q "$top" "$scratch/root$project"
 chroot "$scratch/root" chown -R "$user:$user" "$project"
@@ -192,7 +195,7 @@ asked=$(grep -o "password for $user" "$scratch/run.log" | wc -l)
 echo "$user ALL=(ALL) NOPASSWD: ALL" > "$root/etc/sudoers.d/$user"
 
 say "the user's own screen reader, on the display of ./run, with a bus of its own"
-as_root_in "$root" apt-get install -y -qq --no-install-recommends orca at-spi2-core dbus-daemon dbus-bin \
+as_root_in "$root" apt-get install -y -qq --no-install-recommends orca at-spi2-core dbus-daemon dbus-bin x11-xkb-utils \
   > "$scratch/orca-install.log" 2>&1 || { tail "$scratch/orca-install.log"; exit 1; }
 as_user dbus-run-session -- orca > "$scratch/own-orca.log" 2>&1 &
 uid=$(chroot "$root" id -u "$user")
