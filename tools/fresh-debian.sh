@@ -234,11 +234,11 @@ echo "$deb"
 changed=$(cd "$root$project" && git -c safe.directory='*' status --porcelain &&
   ls -d obj-* debian/nifo debian/.debhelper debian/files 2>/dev/null || true)
 [ -z "$changed" ] || { echo "$changed"; echo "make deb left the clone changed"; exit 1; }
-lint=$(as_user lintian "$deb" 2>&1) || true
+lint=$(as_user lintian "${deb#"$root"}" 2>&1) || true
 echo "$lint"
-! echo "$lint" | grep -q '^E: ' || { echo "lintian found errors"; exit 1; }
+! echo "$lint" | grep -qE '^E: |not a readable file' || { echo "lintian found errors"; exit 1; }
 
-say "the two packages are byte for byte the same"
+say "the two packages: byte for byte the same?"
 if ! cmp "$clean"/build/nifo_*.deb "$deb"; then
   for d in clean mine; do mkdir -p "$scratch/unpacked/$d"; done
   dpkg-deb -R "$clean"/build/nifo_*.deb "$scratch/unpacked/clean"
