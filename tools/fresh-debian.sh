@@ -133,7 +133,9 @@ for r in "$clean" "$root"; do
   mount -t tmpfs -o mode=1777 tmpfs "$r/tmp"
   mount --bind "$cache/$suite-archives" "$r/var/cache/nifo-archives"
 done
-trap 'umount -R "$clean"; umount -R "$root"' EXIT
+# Lazily: the user's own Orca and its bus still run in the root until the
+# script around this one ends them; the step's own status is kept.
+trap 'rc=$?; umount -R -l "$clean" || true; umount -R -l "$root" || true; exit $rc' EXIT
 as_root_in() {
   r=$1 && shift
   chroot "$r" env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
