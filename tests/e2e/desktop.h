@@ -257,7 +257,7 @@ struct OrcaDesktop : AccessibleDesktop {
             << "no speech server: " << read_file(path("speechd.log"));
         env["SPEECHD_ADDRESS"] = "unix_socket:" + socket;
         // Orca's launcher won't start beside another Orca of the same user,
-        // and with --replace it SIGKILLs every one of them, on any display:
+        // and its replace option kills every one of them, on any display:
         // the user's own screen reader too. It finds them with pgrep; here it
         // finds a pgrep of the test's own that sees no other Orca, so it
         // starts beside the user's and can end none of them.
