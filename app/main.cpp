@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "ranking/module1.h"
@@ -20,16 +23,26 @@
 #endif
 
 int main(int argc, char **argv) {
-    // One copy per user: a second one ends here, with status 0, before it
-    // opens any window; the copy that runs comes forward instead.
+    // One copy per user: a second one hands its activation token to the copy
+    // that runs, which comes forward, and ends here before it opens any window
+    // (with status 1 and the reason if the hand-over failed).
     QCoreApplication::setApplicationName(QStringLiteral("nifo"));
-    const QString folder = rt::private_folder();
-    rt::SingleCopyLock lock(folder);
-    std::optional<rt::LaunchChannel> launches(std::in_place, folder);
-    if (lock.another_running()) {
-        launches->hand_over(qgetenv("XDG_ACTIVATION_TOKEN").isEmpty() ? qgetenv("DESKTOP_STARTUP_ID")
-                                                                     : qgetenv("XDG_ACTIVATION_TOKEN"));
-        return 0;
+    rt::SingleCopyLock lock;
+    std::optional<rt::LaunchChannel> launches;
+    if (!lock.held_or_busy()) {
+        std::fprintf(stderr, "nifo: se juega sin comprobar si ya hay otra copia abierta: %s\n",
+                     qPrintable(lock.why_none()));
+    } else {
+        launches.emplace(lock.folder());
+        if (lock.another_running()) {
+            const QString why = launches->hand_over(qgetenv("XDG_ACTIVATION_TOKEN").isEmpty()
+                                                        ? qgetenv("DESKTOP_STARTUP_ID")
+                                                        : qgetenv("XDG_ACTIVATION_TOKEN"));
+            if (why.isEmpty()) return 0;
+            std::fprintf(stderr, "nifo: ya hay una copia abierta, pero no se le pudo pedir que se muestre: %s\n",
+                         qPrintable(why));
+            return 1;
+        }
     }
 
     // The font configuration is read on a thread of its own while the
@@ -69,7 +82,10 @@ int main(int argc, char **argv) {
         ui::Form1 form({clock, random, timer1, timer2, timer3, store, table, cues, opener});
         rt::guarded([&] { form.Form_Load(); });
         form.show();
-        launches->listen([&form](const QByteArray &token) { ui::bring_forward(&form, token); });
+        if (launches &&
+            !launches->listen([&form](const QByteArray &token) { ui::bring_forward(&form, token); }))
+            std::fprintf(stderr, "nifo: no se pudo abrir el canal para traer el juego al frente: %s\n",
+                         std::strerror(errno));
         return app.exec();
     }();
     launches.reset();  // its socket goes from the folder

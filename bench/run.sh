@@ -62,15 +62,19 @@ awk -v r="$ir_ref" -v g="$ir_game" 'BEGIN {
   printf "reference %.1f M, game %.1f M, ratio %.2f\n", r / 1e6, g / 1e6, g / r }'
 
 echo
-echo "== the first frame against docs/inicio.png"
+echo "== the first frame against the settled window, and against docs/inicio.png"
+echo "   (the screenshot is made with Debian 12's Liberation fonts; other fonts differ there, not here)"
 "$game" >/dev/null 2>&1 &
 pid=$!
 win=$(xdotool search --sync --onlyvisible --name '^Nifo$' | head -1)
 sleep 0.5
 import -window "$win" "$work/first.png"
+sleep 2
+import -window "$win" "$work/settled.png"
 kill $pid; wait $pid 2>/dev/null || true
-differ=$(compare -metric AE "$work/first.png" "$top/docs/inicio.png" null: 2>&1 || true)
-echo "pixels that differ: $differ"
+settled=$(compare -metric AE "$work/first.png" "$work/settled.png" null: 2>&1 || true)
+documented=$(compare -metric AE "$work/first.png" "$top/docs/inicio.png" null: 2>&1 || true)
+echo "pixels that differ: from the settled window $settled, from docs/inicio.png $documented"
 
 echo
 echo "== idle for 10 s with no game running (all threads)"

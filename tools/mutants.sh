@@ -108,10 +108,31 @@ fault "the ranking's rows unspoken" ranking/frmrank.cpp \
 fault "an untrusted lock folder used" runtime/qt/system.cpp \
   'return is_private_folder(path) ? folder : QString();' 'return is_private_folder(path) || true ? folder : QString();'
 fault "a launch waits on a busy game without end" runtime/qt/system.cpp \
-  'if ((error != EAGAIN && error != EINTR) || waited.hasExpired(deadline_ms)) return -1;' \
-  'if (error != EAGAIN && error != EINTR) return -1;'
+  'if ((error != EAGAIN && error != EINTR) || waited.hasExpired(deadline_ms)) {' \
+  'if (error != EAGAIN && error != EINTR) {'
 fault "a planted lock turns the lock off" runtime/qt/system.cpp \
-  $'    // No lock file could be had: the abstract name is the lock.\n    take_abstract_lock(folder);' ''
+  '        refused << QStringLiteral("%1 (%2)")' $'        break;\n        refused << QStringLiteral("%1 (%2)")'
+fault "another user's launch let through" runtime/qt/system.cpp \
+  'if (peer_user(fd) != static_cast<long long>(::getuid())) {' 'if (false) {'
+fault "a launch turned away while the channel is busy" runtime/qt/system.cpp \
+  'if (peer_user(fd) != static_cast<long long>(::getuid())) {' \
+  'if (peer_user(fd) != static_cast<long long>(::getuid()) || static_cast<int>(peers_.size()) + 1 >= kMaxPeers) {'
+fault "a launch that was not answered told as done" runtime/qt/system.cpp \
+  'if (answer.startsWith("ok\n")) return {};' 'return {};'
+fault "a launch socket that can't be made is not looked for elsewhere" runtime/qt/system.cpp \
+  '    if (choice > kPrivateFolderChoices) return std::nullopt;' '    if (choice > 0) return std::nullopt;'
+fault "a save over the file as it was read" runtime/qt/settings.cpp \
+  $'    reread();\n    change();' '    change();'
+fault "a stale file taken for the one read" runtime/qt/settings.cpp \
+  'if (file.bytes && same_as_ && *file.bytes == *same_as_) {' 'if (file.bytes && same_as_) {'
+fault "a link to a device written through" runtime/qt/settings.cpp \
+  '    if (linked.refused) return result.failed(SaveStep::Link, 0);' ''
+fault "a failed flush of the folder told as saved" runtime/qt/settings.cpp \
+  '        result.failed(SaveStep::SyncFolder, errno);' '        result.ok = true;'
+fault "a rewrite past the size read back" runtime/qt/settings.cpp \
+  '    if (bytes.size() > kMaxFileSize) {' '    if (false) {'
+fault "control characters kept in names" ranking/ranking.cpp \
+  'else if (c.category() == QChar::Other_Control ||' 'else if (false &&'
 fault "a release the server dropped keeps a key dead" ui/keyboard.cpp \
   'if (!down_.isEmpty()) forget_released_keys();' ';'
 fault "the theme's palette under the designed colours" widgets/look.cpp \

@@ -2,6 +2,7 @@
 #include "runtime/qt/ini.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QStringView>
 #include <string_view>
@@ -315,22 +316,36 @@ QByteArray serialize(const std::vector<Entry> &entries) {
 }
 
 QByteArray serialize_grouped(const std::vector<Entry> &entries) {
-    qsizetype length = 0;
-    for (const Entry &e : entries) length += e.key.size() + e.raw_value.size() + 2;
-    QString out;
-    out.reserve(length + 64);
+    // Encoded straight into one buffer: no piece of text is made on the way.
+    qsizetype units = 0;
     const QString *section = nullptr;
     for (const Entry &e : entries) {
         if (!section || e.section != *section) {
             section = &e.section;
-            out += QLatin1Char('[') + e.section + QLatin1String("]\n");
+            units += e.section.size() + 3;
         }
-        out += e.key;
-        out += QLatin1Char('=');
-        out += e.raw_value;
-        out += QLatin1Char('\n');
+        units += e.key.size() + e.raw_value.size() + 2;
     }
-    return out.toUtf8();
+    QByteArray out(units * 3, Qt::Uninitialized);  // UTF-8 takes at most 3 bytes a unit
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    char *end = out.data();
+    const auto put = [&](QStringView text) { end = utf8.appendToBuffer(end, text); };
+    section = nullptr;
+    for (const Entry &e : entries) {
+        if (!section || e.section != *section) {
+            section = &e.section;
+            *end++ = '[';
+            put(e.section);
+            *end++ = ']';
+            *end++ = '\n';
+        }
+        put(e.key);
+        *end++ = '=';
+        put(e.raw_value);
+        *end++ = '\n';
+    }
+    out.truncate(end - out.constData());
+    return out;
 }
 
 }  // namespace rt::ini

@@ -264,11 +264,16 @@ std::vector<ini::Entry> &IniSettingsStore::entries() {
 
 void IniSettingsStore::reread() {
     FileRead file = read_regular_file(path_, kMaxFileSize);
+    if (file.bytes && same_as_ && *file.bytes == *same_as_) {
+        unread_ = false;  // still what the entries hold
+        return;
+    }
     std::vector<ini::Entry> now;
     if (file.bytes && !ini::parse(*file.bytes, now)) file.problem = "no es texto que se pueda leer entero";
     if (!file.problem) {
         entries_ = std::move(now);  // what is there now; nothing when there is no file
         unread_ = false;
+        same_as_ = file.bytes;
         return;
     }
     // What was known stays; the file is kept aside before anything replaces it.
@@ -291,6 +296,7 @@ QString IniSettingsStore::read(const QString &section, const QString &key, const
 // its section.
 void IniSettingsStore::set(const QString &section, const QString &key, const QString &raw) {
     std::vector<ini::Entry> &all = entries();
+    same_as_.reset();
     auto after_section = all.end();
     for (auto e = all.begin(); e != all.end(); ++e) {
         if (e->section != section) continue;
@@ -345,6 +351,7 @@ bool IniSettingsStore::update(const std::function<void()> &change) {
         // go.
         QSet<QString> written;
         for (const ini::Entry &w : unsaved_) written.insert(w.section);
+        same_as_.reset();
         entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                       [&](const ini::Entry &e) { return !written.contains(e.section); }),
                        entries_.end());
@@ -355,6 +362,7 @@ bool IniSettingsStore::update(const std::function<void()> &change) {
     const bool keep_aside = unread_;
     last_save_ = replace_file(path_, bytes, keep_aside);
     if (last_save_.written) {
+        same_as_ = bytes;
         unsaved_.clear();
         unread_ = false;
         if (keep_aside)

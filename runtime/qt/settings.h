@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "runtime/qt/ini.h"
@@ -96,6 +97,10 @@ private:
     SaveResult last_save_;
     QString path_;
     std::vector<ini::Entry> entries_;
+    // The file's bytes when the entries are just what it holds (as read, or
+    // as written); empty once they are changed and not saved. A file that is
+    // still the same need not be parsed again.
+    std::optional<QByteArray> same_as_;
     std::vector<ini::Entry> unsaved_;  // writes not on disk yet, in order
 };
 

@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,23 +41,6 @@ QString checked(const QString &folder) {
     const QByteArray path = QFile::encodeName(folder);
     ::mkdir(path.constData(), 0700);
     return is_private_folder(path) ? folder : QString();
-}
-
-// A socket address in the kernel's abstract namespace, for this user and, when
-// there is one, the folder that the copies share.
-std::vector<char> abstract_address(const char *what, const QString &folder) {
-    std::vector<char> bytes(sizeof(sockaddr_un) + sizeof(socklen_t), 0);
-    auto *address = reinterpret_cast<sockaddr_un *>(bytes.data());
-    address->sun_family = AF_UNIX;
-    const QByteArray place =
-        folder.isEmpty()
-            ? QByteArray()
-            : "-" + QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha1).toHex().left(16);
-    const int n = std::snprintf(address->sun_path + 1, sizeof address->sun_path - 1, "nifo-%s-%u%s", what, ::getuid(),
-                                place.constData());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<std::size_t>(n));
-    std::memcpy(bytes.data() + sizeof(sockaddr_un), &length, sizeof length);
-    return bytes;
 }
 
 // A socket address for a path, or nothing when the path is too long for one.
@@ -89,7 +74,10 @@ int connect_within(const std::vector<char> &address, int deadline_ms) {
         if (::connect(s, address_of(address), length_of(address)) == 0) return s;
         const int error = errno;
         ::close(s);
-        if ((error != EAGAIN && error != EINTR) || waited.hasExpired(deadline_ms)) return -1;
+        if ((error != EAGAIN && error != EINTR) || waited.hasExpired(deadline_ms)) {
+            errno = error;
+            return -1;
+        }
         ::usleep(20'000);
     }
 }
@@ -111,64 +99,63 @@ bool plain_token(const QByteArray &token) {
 
 }  // namespace
 
-QString private_folder() {
-    if (const QString runtime = checked(QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"))); !runtime.isEmpty())
-        return runtime;
-    QString cache = QFile::decodeName(qgetenv("XDG_CACHE_HOME"));
-    if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
-        const QString home = QFile::decodeName(qgetenv("HOME"));
-        cache = QDir::isAbsolutePath(home) ? home + QStringLiteral("/.cache") : QString();
+QString private_folder(int choice) {
+    switch (choice) {
+        case 0:
+            return checked(QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")));
+        case 1: {
+            QString cache = QFile::decodeName(qgetenv("XDG_CACHE_HOME"));
+            if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
+                const QString home = QFile::decodeName(qgetenv("HOME"));
+                cache = QDir::isAbsolutePath(home) ? home + QStringLiteral("/.cache") : QString();
+            }
+            if (cache.isEmpty()) return {};
+            QDir().mkpath(cache);
+            return checked(cache + QStringLiteral("/nifo"));
+        }
+        case 2:
+            return checked(QDir::tempPath() + QStringLiteral("/nifo-%1").arg(::getuid()));
+        default:
+            return {};
     }
-    if (!cache.isEmpty()) {
-        QDir().mkpath(cache);
-        if (const QString own = checked(cache + QStringLiteral("/nifo")); !own.isEmpty()) return own;
-    }
-    return checked(QDir::tempPath() + QStringLiteral("/nifo-%1").arg(::getuid()));
 }
 
 // ---- the lock ----
 
-SingleCopyLock::SingleCopyLock(const QString &folder) {
-    if (!folder.isEmpty()) {
+SingleCopyLock::SingleCopyLock(const PrivateFolders &folders) {
+    QStringList refused;
+    for (int choice = 0; choice < kPrivateFolderChoices; ++choice) {
+        const QString folder = folders(choice);
+        if (folder.isEmpty()) continue;
         const QString path = folder + QStringLiteral("/nifo.lock");
         fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         struct stat st {};
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-        if (fd_ >= 0) {
-            path_ = path;
-            int rc;
+        int rc = -1;
+        if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
             do rc = ::flock(fd_, LOCK_EX | LOCK_NB);
             while (rc != 0 && errno == EINTR);
-            if (rc == 0) return;
-            another_ = errno == EWOULDBLOCK;
-            ::close(fd_);
-            fd_ = -1;
-            if (another_) return;
-            path_.clear();
+        } else if (fd_ >= 0) {
+            errno = EEXIST;  // something other than a file lies there
         }
+        const int error = errno;
+        if (rc == 0 || error == EWOULDBLOCK) {
+            path_ = path;
+            folder_ = folder;
+            another_ = rc != 0;
+            if (another_) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+            return;
+        }
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        refused << QStringLiteral("%1 (%2)").arg(path, QString::fromLocal8Bit(std::strerror(error)));
     }
-    // No lock file could be had: the abstract name is the lock.
-    take_abstract_lock(folder);
-}
-
-bool SingleCopyLock::take_abstract_lock(const QString &folder) {
-    const std::vector<char> address = abstract_address("lock", folder);
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) return false;
-    if (::bind(fd_, address_of(address), length_of(address)) == 0 && ::listen(fd_, 8) == 0) return true;
-    ::close(fd_);
-    fd_ = -1;
-    // Taken: by a copy of this user's, or, and then it is not trusted, by
-    // someone else who took the name first. A copy that is too busy to
-    // answer is taken for one of this user's.
-    const int s = connect_within(address, 200);
-    another_ = s < 0 || peer_user(s) == static_cast<long long>(::getuid());
-    if (s >= 0) ::close(s);
-    if (!another_) std::fprintf(stderr, "nifo: otro usuario tiene tomado el nombre del candado; se sigue sin él\n");
-    return false;
+    why_none_ = refused.isEmpty()
+                    ? QStringLiteral("no hay ninguna carpeta propia y cerrada a los demás (ni XDG_RUNTIME_DIR, ni la "
+                                     "caché, ni la temporal)")
+                    : QStringLiteral("no se pudo tomar el candado: ") + refused.join(QStringLiteral(", "));
 }
 
 SingleCopyLock::~SingleCopyLock() {
@@ -184,10 +171,20 @@ struct LaunchChannel::Peer {
     QTimer deadline;
 };
 
-LaunchChannel::LaunchChannel(const QString &folder) {
-    if (!folder.isEmpty()) address_ = path_address(folder + QStringLiteral("/nifo.lock.socket"));
-    bound_to_path_ = !address_.empty();
-    if (!bound_to_path_) address_ = abstract_address("launch", folder);
+LaunchChannel::LaunchChannel(const QString &lock_folder, const PrivateFolders &folders)
+    : lock_folder_(lock_folder), folders_(folders) {}
+
+std::optional<std::vector<char>> LaunchChannel::candidate(int choice) const {
+    if (choice == 0)
+        return lock_folder_.isEmpty() ? std::vector<char>{}
+                                      : path_address(lock_folder_ + QStringLiteral("/nifo.lock.socket"));
+    if (choice > kPrivateFolderChoices) return std::nullopt;
+    // A name of its own for this lock's folder, so that it is found from there.
+    const QString folder = folders_(choice - 1);
+    if (folder.isEmpty() || lock_folder_.isEmpty()) return std::vector<char>{};
+    const QByteArray place =
+        QCryptographicHash::hash(QFile::encodeName(lock_folder_), QCryptographicHash::Sha1).toHex().left(16);
+    return path_address(folder + QStringLiteral("/nifo-launch-%1.socket").arg(QString::fromLatin1(place)));
 }
 
 LaunchChannel::~LaunchChannel() {
@@ -195,21 +192,38 @@ LaunchChannel::~LaunchChannel() {
     if (listener_ < 0) return;
     notifier_.reset();
     ::close(listener_);
-    if (bound_to_path_) ::unlink(reinterpret_cast<const sockaddr_un *>(address_.data())->sun_path);
+    ::unlink(reinterpret_cast<const sockaddr_un *>(bound_.data())->sun_path);
+}
+
+QString LaunchChannel::where() const {
+    return bound_.empty() ? QString()
+                          : QFile::decodeName(reinterpret_cast<const sockaddr_un *>(bound_.data())->sun_path);
 }
 
 bool LaunchChannel::listen(std::function<void(const QByteArray &)> on_activation) {
     if (listener_ >= 0) return true;
-    // A socket left by a copy that was killed: the lock is ours, so it is stale.
-    if (bound_to_path_) ::unlink(reinterpret_cast<const sockaddr_un *>(address_.data())->sun_path);
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) return false;
-    if (::bind(listener_, address_of(address_), length_of(address_)) != 0 || ::listen(listener_, 16) != 0) {
+    for (int choice = 0;; ++choice) {
+        const auto address = candidate(choice);
+        if (!address) return false;
+        if (address->empty()) continue;
+        const char *name = reinterpret_cast<const sockaddr_un *>(address->data())->sun_path;
+        // A socket left by a copy that was killed: the lock is ours, so it is
+        // stale. Anything else there is left alone, and the next place taken.
+        struct stat st {};
+        if (::lstat(name, &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(name);
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (listener_ < 0) return false;
+        if (::bind(listener_, address_of(*address), length_of(*address)) == 0) {
+            ::chmod(name, 0600);
+            if (::listen(listener_, 16) == 0) {
+                bound_ = *address;
+                break;
+            }
+            ::unlink(name);
+        }
         ::close(listener_);
         listener_ = -1;
-        return false;
     }
-    if (bound_to_path_) ::chmod(reinterpret_cast<const sockaddr_un *>(address_.data())->sun_path, 0600);
     on_activation_ = std::move(on_activation);
     notifier_ = std::make_unique<QSocketNotifier>(listener_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { accept_all(); });
@@ -217,12 +231,11 @@ bool LaunchChannel::listen(std::function<void(const QByteArray &)> on_activation
 }
 
 void LaunchChannel::accept_all() {
-    for (;;) {
+    while (static_cast<int>(peers_.size()) < kMaxPeers) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;  // none left (or an error: the next one is tried at the next wake)
-        // Only a copy of the same user may bring the game forward, and only a
-        // few at a time are listened to.
-        if (peer_user(fd) != static_cast<long long>(::getuid()) || static_cast<int>(peers_.size()) >= kMaxPeers) {
+        // Only a copy of the same user may bring the game forward.
+        if (peer_user(fd) != static_cast<long long>(::getuid())) {
             ::close(fd);
             continue;
         }
@@ -237,6 +250,8 @@ void LaunchChannel::accept_all() {
         p->deadline.start(kPeerDeadlineMs);
         peers_.push_back(std::move(peer));
     }
+    // Every place is taken: the others wait in the queue until one is free.
+    notifier_->setEnabled(false);
 }
 
 void LaunchChannel::read_peer(Peer *peer) {
@@ -257,6 +272,8 @@ void LaunchChannel::drop_peer(Peer *peer, bool deliver) {
     QByteArray token = peer->token.trimmed();
     peer->notifier.reset();
     peer->deadline.stop();
+    // The other copy waits for this answer before it ends.
+    if (deliver) ::send(peer->fd, "ok\n", 3, MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(peer->fd);
     // The peer goes once control is back in the event loop: this may run from
     // one of its own signals.
@@ -266,21 +283,54 @@ void LaunchChannel::drop_peer(Peer *peer, bool deliver) {
             QTimer::singleShot(0, [peer] { delete peer; });
         }
     std::erase(peers_, nullptr);
+    if (notifier_ && !notifier_->isEnabled()) notifier_->setEnabled(true);
     if (!deliver) return;
     if (token.size() > kMaxToken || !plain_token(token)) token.clear();
     if (on_activation_) on_activation_(token);
 }
 
-bool LaunchChannel::hand_over(const QByteArray &token) const {
-    const int s = connect_within(address_, kConnectDeadlineMs);
-    if (s < 0) return false;
-    // The token goes only to a copy of the same user.
-    bool ok = peer_user(s) == static_cast<long long>(::getuid());
-    const QByteArray message = token.left(kMaxToken) + '\n';
-    ok = ok && ::send(s, message.constData(), static_cast<std::size_t>(message.size()), MSG_NOSIGNAL | MSG_DONTWAIT) ==
-                   message.size();
-    ::close(s);
-    return ok;
+QString LaunchChannel::hand_over(const QByteArray &token) const {
+    QElapsedTimer waited;
+    waited.start();
+    const auto left = [&] { return std::max<qint64>(0, kHandOverDeadlineMs - waited.elapsed()); };
+    QString why = QStringLiteral("no hay dónde buscar la copia que corre");
+    for (int choice = 0;; ++choice) {
+        const auto address = candidate(choice);
+        if (!address) return why;
+        if (address->empty()) continue;
+        const QString name = QFile::decodeName(reinterpret_cast<const sockaddr_un *>(address->data())->sun_path);
+        const int s = connect_within(*address, static_cast<int>(left()));
+        if (s < 0) {
+            why = QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+            if (left() == 0) return why;
+            continue;  // not listening here: the next place
+        }
+        // The token goes only to a copy of the same user.
+        if (peer_user(s) != static_cast<long long>(::getuid())) {
+            ::close(s);
+            why = QStringLiteral("%1: lo tiene otro usuario").arg(name);
+            continue;
+        }
+        const QByteArray message = token.left(kMaxToken) + '\n';
+        bool ok = ::send(s, message.constData(), static_cast<std::size_t>(message.size()),
+                         MSG_NOSIGNAL | MSG_DONTWAIT) == message.size() &&
+                  ::shutdown(s, SHUT_WR) == 0;
+        // The answer, within what is left of the time.
+        QByteArray answer;
+        while (ok && answer.size() < 3) {
+            pollfd p{s, POLLIN, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(left()));
+            if (ready < 0 && errno == EINTR) continue;
+            char buffer[4];
+            const ssize_t n = ready > 0 ? ::read(s, buffer, sizeof buffer) : -1;
+            if (n < 0 && ready > 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) break;
+            answer.append(buffer, n);
+        }
+        ::close(s);
+        if (answer.startsWith("ok\n")) return {};
+        return QStringLiteral("la copia que corre no respondió a tiempo (%1)").arg(name);
+    }
 }
 
 }  // namespace rt

@@ -160,20 +160,46 @@ TEST_F(HandOver, ASlowClientNeitherFreezesTheWindowNorDelaysALaunch) {
     slow.stop(SIGKILL);
 }
 
-TEST_F(HandOver, LaunchesWhileTheGameCannotAnswerEndAtOnce) {
+TEST_F(HandOver, LaunchesWhileTheGameCannotAnswerEndSoonAndSayWhy) {
     Child game = start_game();
     ASSERT_EQ(windows("Nifo").size(), 1u);
     kill(game.pid, SIGSTOP);  // stopped: it accepts nothing
     std::vector<Child> launches;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 20; ++i) launches.push_back(start_game());
-    int ended = 0;
-    for (auto &l : launches) ended += l.wait_for(5s) == std::optional<int>(0);
+    for (int i = 0; i < 20; ++i) launches.push_back(spawn({NIFO_BIN}, env, path("launch.log")));
+    int refused = 0;
+    for (auto &l : launches) refused += l.wait_for(8s) == std::optional<int>(1);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     kill(game.pid, SIGCONT);
-    EXPECT_EQ(ended, 20) << "launches hung on a game that could not answer";
-    EXPECT_LT(took, 5s);
+    EXPECT_EQ(refused, 20) << "a launch that could not hand over did not end with status 1";
+    EXPECT_LT(took, 6s);
     std::cout << "[ figures ] 20 launches against a stopped game ended in " << took.count() << " ms" << std::endl;
+    const std::string said = read_file(path("launch.log"));
+    EXPECT_NE(said.find("no se le pudo pedir que se muestre"), std::string::npos) << said;
+    EXPECT_TRUE(game.running());
+}
+
+// Idle clients that hold every place the game listens to, again and again,
+// and slow ones, neither freeze the window nor keep a real launch out.
+TEST_F(HandOver, IdleClientsInEveryPlaceStillLetALaunchThrough) {
+    Child game = start_game();
+    const auto ids = windows("Nifo");
+    ASSERT_EQ(ids.size(), 1u);
+    keys(ids[0], "F2");
+    Child idle = spawn({"sh", "-c",
+                        "for c in $(seq 12); do (while :; do sleep 3 | timeout 3 socat -u - UNIX-CONNECT:\"$0\"; "
+                        "done) & done; wait",
+                        socket_path()},
+                       env, path("idle.log"));
+    std::this_thread::sleep_for(500ms);
+    StartupMessages startup(display);
+    Env second = env;
+    second["DESKTOP_STARTUP_ID"] = "prueba_TIME99";
+    Child launch = spawn({NIFO_BIN}, second, path("launch.log"));
+    EXPECT_EQ(launch.wait_for(5s), std::optional<int>(0)) << read_file(path("launch.log"));
+    EXPECT_TRUE(wait_until([&] { return startup.has("remove: ID=prueba_TIME99"); }, 5s)) << "no raise";
+    EXPECT_TRUE(answers(ids[0], 1s)) << "the window froze";
+    idle.stop(SIGKILL);
     EXPECT_TRUE(game.running());
 }
 
@@ -247,6 +273,11 @@ TEST_F(HandOver, UntrustedFoldersAndOddNamesKeepOneWindowAndTheRaise) {
          }},
         {"a folder at the lock's name",
          [&](Env &e) { QDir().mkpath(QString::fromStdString(e["XDG_RUNTIME_DIR"] + "/nifo.lock")); }},
+        {"a folder at the launch socket's name",
+         [&](Env &e) {
+             QDir(QString::fromStdString(e["XDG_RUNTIME_DIR"] + "/nifo.lock")).removeRecursively();
+             QDir().mkpath(QString::fromStdString(e["XDG_RUNTIME_DIR"] + "/nifo.lock.socket/dentro"));
+         }},
         {"a runtime folder too deep for a socket's name",
          [&](Env &e) {
              const std::string deep = path("runtime") + "/" + std::string(60, 'p') + "/" + std::string(60, 'q');
@@ -268,6 +299,86 @@ TEST_F(HandOver, UntrustedFoldersAndOddNamesKeepOneWindowAndTheRaise) {
         Env e = env;
         c.setup(e);
         ASSERT_NO_FATAL_FAILURE(one_window_and_the_raise(*this, e));
+    }
+}
+
+// ---- another user, for real: only root can be one here ----
+
+// Lets other users pass through every folder above the path that is this
+// user's own, for as long as it lives.
+struct PassThrough {
+    std::vector<std::pair<std::string, mode_t>> opened;
+    explicit PassThrough(std::string path) {
+        for (; path.size() > 1; path = path.substr(0, path.rfind('/'))) {
+            struct stat st {};
+            if (stat(path.c_str(), &st) == 0 && st.st_uid == getuid() && !(st.st_mode & S_IXOTH)) {
+                opened.emplace_back(path, st.st_mode & 07777);
+                chmod(path.c_str(), (st.st_mode & 07777) | S_IXOTH);
+            }
+        }
+    }
+    ~PassThrough() {
+        for (const auto &[path, mode] : opened) chmod(path.c_str(), mode);
+    }
+};
+
+std::string as_nobody(const std::string &command) {
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '" + command + "'";
+}
+
+TEST_F(HandOver, AnotherUserCanNeitherStopTheStartNorBringTheGameForward) {
+    if (getuid() != 0) GTEST_SKIP() << "only root can act as another user here; the guards are not proved in this run";
+    const PassThrough open_path(home.path().toStdString());
+    {
+        SCOPED_TRACE("another user takes the temporary folder's place and the names a lock could use");
+        const std::string shared_tmp = path("shared-tmp"), cache = path("open-cache");
+        QDir().mkpath(QString::fromStdString(shared_tmp));
+        QDir().mkpath(QString::fromStdString(cache + "/nifo"));
+        chmod(shared_tmp.c_str(), 01777);
+        chmod((cache + "/nifo").c_str(), 0777);
+        const std::string squat = shared_tmp + "/nifo-" + std::to_string(getuid());
+        Child squatter = spawn({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
+                                "mkdir -m 700 \"$0\" && socat ABSTRACT-LISTEN:nifo-lock-$1,fork /dev/null & "
+                                "socat ABSTRACT-LISTEN:nifo-launch-$1,fork /dev/null & wait",
+                                squat, std::to_string(getuid())},
+                               {});
+        ASSERT_TRUE(wait_until([&] {
+            struct stat st {};
+            return stat(squat.c_str(), &st) == 0 && st.st_uid == 65534;
+        })) << "the other user could not make the folder";
+        Env e = env;
+        e.erase("XDG_RUNTIME_DIR");
+        e["XDG_CACHE_HOME"] = cache;
+        e["TMPDIR"] = shared_tmp;
+        Child game = spawn({NIFO_BIN}, e, path("alone.log"));
+        EXPECT_TRUE(wait_windows("Nifo", 1)) << "the game did not start: " << read_file(path("alone.log"));
+        EXPECT_NE(read_file(path("alone.log")).find("se juega sin comprobar si ya hay otra copia abierta"),
+                  std::string::npos)
+            << read_file(path("alone.log"));
+        game.stop(SIGTERM);
+        squatter.stop(SIGKILL);
+        ASSERT_TRUE(wait_windows("Nifo", 0));
+    }
+    {
+        SCOPED_TRACE("another user reaches the launch socket");
+        Child game = start_game();
+        ASSERT_TRUE(wait_windows("Nifo", 1));
+        ASSERT_TRUE(wait_until([&] { return QFile::exists(QString::fromStdString(socket_path())); }));
+        // What only a fault of the folder's or the socket's rights would allow.
+        chmod(path("runtime").c_str(), 0711);
+        chmod(socket_path().c_str(), 0666);
+        StartupMessages startup(display);
+        const std::string reached =
+            run(as_nobody("printf \"prueba_TIME31\\n\" | socat -t 1 - UNIX-CONNECT:" + socket_path() +
+                          " 2>&1"));
+        ASSERT_EQ(reached.find("Permission denied"), std::string::npos) << "the other user did not reach it: " << reached;
+        ASSERT_EQ(reached.find("No such file"), std::string::npos) << reached;
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_FALSE(startup.has("remove: ID=prueba_TIME31")) << "another user's launch brought the game forward";
+        // The same, from the game's own user, does.
+        run("printf 'prueba_TIME32\\n' | socat -t 1 - UNIX-CONNECT:" + socket_path());
+        EXPECT_TRUE(wait_until([&] { return startup.has("remove: ID=prueba_TIME32"); }, 5s)) << "no raise";
+        EXPECT_TRUE(game.running());
     }
 }
 

@@ -116,6 +116,11 @@ struct Holder {
     }
 };
 
+// The private folders of the given list, in its order.
+rt::PrivateFolders these(QStringList folders) {
+    return [folders](int choice) { return choice < folders.size() ? folders[choice] : QString(); };
+}
+
 struct LockTest : ::testing::Test {
     QTemporaryDir runtime;
     QString lock() const { return runtime.path() + "/nifo.lock"; }
@@ -123,19 +128,20 @@ struct LockTest : ::testing::Test {
 
 TEST_F(LockTest, OnlyALiveCopyBlocks) {
     {
-        rt::SingleCopyLock first(runtime.path());
+        rt::SingleCopyLock first(these({runtime.path()}));
         EXPECT_FALSE(first.another_running());
         EXPECT_EQ(first.lock_path(), lock());
-        rt::SingleCopyLock second(runtime.path());
+        rt::SingleCopyLock second(these({runtime.path()}));
         EXPECT_TRUE(second.another_running());
     }
-    rt::SingleCopyLock after_the_first_ended(runtime.path());
+    rt::SingleCopyLock after_the_first_ended(these({runtime.path()}));
     EXPECT_FALSE(after_the_first_ended.another_running());
 }
 
-// Something other than a file at the lock's name, or no folder at all: the
-// lock is still one for all of this user's copies, and still goes with them.
-TEST_F(LockTest, APlantedObjectOrNoFolderNeverTurnsTheLockOff) {
+// Something other than a file at the lock's name: the lock is taken in the next
+// private folder, the same one for all of this user's copies. With no private
+// folder at all there is no lock, and it says why.
+TEST_F(LockTest, APlantedObjectMovesTheLockToTheNextPrivateFolder) {
     struct Case {
         const char *what;
         std::function<void(const QString &)> plant;
@@ -143,23 +149,26 @@ TEST_F(LockTest, APlantedObjectOrNoFolderNeverTurnsTheLockOff) {
         {"a folder", [](const QString &p) { QDir().mkpath(p + "/dentro"); }},
         {"a link", [](const QString &p) { QFile::link("/etc/passwd", p); }},
         {"a FIFO", [](const QString &p) { mkfifo(QFile::encodeName(p).constData(), 0600); }},
-        {"no folder", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        QTemporaryDir folder;
-        if (c.plant) c.plant(folder.path() + "/nifo.lock");
-        const QString where = c.plant ? folder.path() : QString();
+        QTemporaryDir first_choice, second_choice;
+        c.plant(first_choice.path() + "/nifo.lock");
+        const auto folders = these({QString(), first_choice.path(), second_choice.path()});
         {
-            rt::SingleCopyLock first(where);
+            rt::SingleCopyLock first(folders);
             EXPECT_FALSE(first.another_running());
-            EXPECT_EQ(first.lock_path(), "");
-            rt::SingleCopyLock second(where);
+            EXPECT_EQ(first.lock_path(), second_choice.path() + "/nifo.lock");
+            rt::SingleCopyLock second(folders);
             EXPECT_TRUE(second.another_running());
         }
-        rt::SingleCopyLock next(where);
+        rt::SingleCopyLock next(folders);
         EXPECT_FALSE(next.another_running());
     }
+    rt::SingleCopyLock none(these({}));
+    EXPECT_FALSE(none.held_or_busy());
+    EXPECT_FALSE(none.another_running());
+    EXPECT_FALSE(none.why_none().isEmpty());
 }
 
 // The lock's folder is used only when it is a folder of the user's own that
@@ -174,20 +183,22 @@ TEST(PrivateFolder, IsTrustedOnlyWhenItIsTheUsersOwnAndClosed) {
         // The last choice, a folder in the temporary folder, is made in the test's own.
         tmp_env("TMPDIR", (home.path() + "/tmp").toUtf8());
     chmod(QFile::encodeName(runtime).constData(), 0700);
-    EXPECT_EQ(rt::private_folder(), runtime);
+    EXPECT_EQ(rt::private_folder(0), runtime);
     chmod(QFile::encodeName(runtime).constData(), 0777);  // open to all: not trusted
-    EXPECT_EQ(rt::private_folder(), cache + "/nifo");
+    EXPECT_EQ(rt::private_folder(0), "");
+    EXPECT_EQ(rt::private_folder(1), cache + "/nifo");
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(cache + "/nifo").constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     // An existing cache folder open to others, or a link, is not used either.
     chmod(QFile::encodeName(cache + "/nifo").constData(), 0777);
-    EXPECT_NE(rt::private_folder(), cache + "/nifo");
+    EXPECT_EQ(rt::private_folder(1), "");
     QDir(cache + "/nifo").removeRecursively();
     QDir().mkpath(home.path() + "/elsewhere");
     chmod(QFile::encodeName(home.path() + "/elsewhere").constData(), 0700);
     QFile::link(home.path() + "/elsewhere", cache + "/nifo");
-    EXPECT_NE(rt::private_folder(), cache + "/nifo");
+    EXPECT_EQ(rt::private_folder(1), "");
+    EXPECT_EQ(rt::private_folder(2), home.path() + QStringLiteral("/tmp/nifo-%1").arg(getuid()));
 }
 
 }  // namespace
