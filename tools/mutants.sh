@@ -102,7 +102,13 @@ fault "a second launch's busy cursor left on" ui/activation.cpp \
 fault "the lock inherited by started programs" runtime/qt/system.cpp \
   'O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC' 'O_RDWR | O_CREAT | O_NOFOLLOW'
 fault "a revealed face unspoken" ui/form1.cpp \
-  $'    name_cell(cell, face);\n    say(face);' '    name_cell(cell, face);'
+  '    say(game_.es_primera() ? face : tr("%1, no coinciden").arg(face));' ''
+fault "a refused key unheard" ui/form1.cpp \
+  '    say(tr("ya está dada vuelta"));' ''
+fault "the status key silent" ui/form1.cpp \
+  '            return say_status();' '            return;'
+fault "a turn-back heard only on the focused card" ui/form1.cpp \
+  'if (!dealing_ && !spoken_.contains(both)) say(both);' 'if (!dealing_ && !spoken_.contains(both) && cell == frame_cell_) say(both);'
 fault "the ranking's rows unspoken" ranking/frmrank.cpp \
   'widgets::announce(this, spoken_rows());' '(void)this;'
 fault "an untrusted lock folder used" runtime/qt/system.cpp \

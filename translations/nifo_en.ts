@@ -56,8 +56,8 @@
         <translation>New game</translation>
     </message>
     <message>
-        <source>Para jugar: las flechas eligen una casilla, Espacio o Intro la dan vuelta, F2 reparte un juego nuevo y F10 pausa.</source>
-        <translation>To play: the arrow keys choose a cell, Space or Enter turns it over, F2 deals a new game and F10 pauses.</translation>
+        <source>Para jugar: las flechas eligen una casilla, Espacio o Intro la dan vuelta, F2 reparte un juego nuevo, F10 pausa y S dice los puntos, el tiempo y los pares.</source>
+        <translation>To play: the arrow keys choose a cell, Space or Enter turns it over, F2 deals a new game, F10 pauses and S tells the score, the time and the pairs.</translation>
     </message>
     <message>
         <source>%1, par encontrado</source>
@@ -90,6 +90,46 @@ El resultado se ve en el ranking mientras el juego siga abierto, y se volverá a
         <translation>The high scores could not be saved: %1.
 
 Your result shows in the high scores while the game stays open, and it will be saved again with the next result that makes the list. If you close the game before then, it will be lost.</translation>
+    </message>
+    <message>
+        <source>Pulse F2 para empezar</source>
+        <translation>Press F2 to start</translation>
+    </message>
+    <message>
+        <source>par ya encontrado</source>
+        <translation>pair already found</translation>
+    </message>
+    <message>
+        <source>ya está dada vuelta</source>
+        <translation>already face up</translation>
+    </message>
+    <message>
+        <source>1 par encontrado</source>
+        <translation>1 pair found</translation>
+    </message>
+    <message>
+        <source>%1 pares encontrados</source>
+        <translation>%1 pairs found</translation>
+    </message>
+    <message>
+        <source>queda 1</source>
+        <translation>1 left</translation>
+    </message>
+    <message>
+        <source>quedan %1</source>
+        <translation>%1 left</translation>
+    </message>
+    <message>
+        <source>Borde del tablero: %1</source>
+        <translation>Edge of the board: %1</translation>
+    </message>
+    <message>
+        <source>las dos tapadas otra vez</source>
+        <translation>both face down again</translation>
+    </message>
+    <message>
+        <source>%1, no coinciden</source>
+        <translation>%1, no match</translation>
     </message>
 </context>
 <context>

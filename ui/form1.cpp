@@ -105,6 +105,8 @@ void Form1::add_menus() {
     add_command(juego, tr("Salir"), &Form1::salir_Click);
     QMenu *ayuda = menuBar()->addMenu(tr("Ayuda"));
     add_command(ayuda, tr("Acerca de.."), &Form1::acerca_Click);
+    for (QMenu *menu : {juego, ayuda})
+        connect(menu, &QMenu::aboutToHide, this, [this] { widgets::retell_focus_after_menu(this); });
 }
 
 // What the board's surface shows besides the cells, as the window was drawn:
@@ -128,7 +130,9 @@ void Form1::add_labels() {
     surface_->on_mouse_move = [this] { label2_->mouse_over_window(); };
     surface_->on_mouse_press = [this] { hide_frame(); };
 
-    image1_ = new PictureCell(surface_);
+    // The back picture's holder is never shown, and so is no part of the
+    // window (a screen reader would list it).
+    image1_ = std::make_unique<PictureCell>();
     image1_->setGeometry(twips_rect(3600, 3600, 480, 480));
     image1_->hide();
 
@@ -227,17 +231,42 @@ void Form1::keyPressEvent(QKeyEvent *e) {
         case Qt::Key_Space:
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            // As a click on the framed cell would, on the press (a held key's
-            // repeats never come here: see HeldKeyFilter).
-            if (frame_shown()) {
-                if (game_.pausado()) return say(tr("En pausa: F10 sigue el juego"));
-                const auto index = static_cast<std::int16_t>(frame_cell_);
-                rt::guarded([&] { game_.img_Click(index); });
-            }
-            return;
+            return press_framed_cell();
+        case Qt::Key_S:
+            if (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) break;
+            return say_status();
         default:
-            MenuWindow::keyPressEvent(e);
+            break;
     }
+    MenuWindow::keyPressEvent(e);
+}
+
+void Form1::press_framed_cell() {
+    // As a click on the framed cell would, on the press (a held key's repeats
+    // never come here: see HeldKeyFilter).
+    if (!game_.in_progress()) return say(tr("Pulse F2 para empezar"));
+    if (game_.pausado()) return say(tr("En pausa: F10 sigue el juego"));
+    if (!frame_shown()) return;
+    const auto index = static_cast<std::int16_t>(frame_cell_);
+    last_turned_ = -1;
+    rt::guarded([&] { game_.img_Click(index); });
+    if (last_turned_ == index || game_.tapada()[index]) return;
+    // Refused: the card was already face up, alone or with its pair.
+    for (std::int16_t other = 0; other < game::kCells; ++other)
+        if (other != index && game_.valor()[other] == game_.valor()[index] && !game_.tapada()[other])
+            return say(tr("par ya encontrado"));
+    say(tr("ya está dada vuelta"));
+}
+
+void Form1::say_status() {
+    if (game_.pares() == 0 && !game_.in_progress()) return say(tr("Pulse F2 para empezar"));
+    const int found = game_.pares(), left = game::kPairs - found;
+    QStringList parts{tr("%1 puntos").arg(lblpuntos_->text()), lbltime_->text(),
+                      found == 1 ? tr("1 par encontrado") : tr("%1 pares encontrados").arg(found),
+                      left == 1 ? tr("queda 1") : tr("quedan %1").arg(left)};
+    if (game_.pausado()) parts.prepend(tr("En pausa"));
+    if (!game_.in_progress()) parts << tr("Pulse F2 para empezar");
+    say(parts.join(QStringLiteral(", ")));
 }
 
 void Form1::move_frame(int rows, int columns) {
@@ -249,6 +278,9 @@ void Form1::move_frame(int rows, int columns) {
         const bool shown = frame_shown();
         row = std::clamp(at.y() + (shown ? rows : 0), 0, kRows - 1);
         column = std::clamp(at.x() + (shown ? columns : 0), 0, kColumns - 1);
+        // At the edge the frame stays, and the player hears where it is.
+        if (shown && cell_at(row, column) == frame_cell_)
+            return say(tr("Borde del tablero: %1").arg(img_[frame_cell_]->name()));
         img_[frame_cell_]->set_framed(false);
     }
     frame_cell_ = cell_at(row, column);
@@ -291,19 +323,20 @@ void Form1::focusInEvent(QFocusEvent *e) {
     helped_ = true;
     // Once, the first time the window has the focus: how to play without a mouse.
     say(
-        tr("Para jugar: las flechas eligen una casilla, Espacio o Intro la dan vuelta, F2 reparte un juego nuevo y "
-           "F10 pausa."));
+        tr("Para jugar: las flechas eligen una casilla, Espacio o Intro la dan vuelta, F2 reparte un juego nuevo, "
+           "F10 pausa y S dice los puntos, el tiempo y los pares."));
 }
 
 void Form1::say(const QString &text) {
-    if (!QAccessible::isActive()) return;
     if (spoken_.isEmpty()) QTimer::singleShot(0, this, [this] { speak_now(); });
     spoken_.append(text);
 }
 
 void Form1::speak_now() {
     if (spoken_.isEmpty()) return;
-    widgets::announce(this, spoken_.join(QStringLiteral(", ")));
+    last_announcement_ = spoken_.join(QStringLiteral(", "));
+    ++announcements_;
+    widgets::announce(this, last_announcement_);
     spoken_.clear();
 }
 
@@ -317,11 +350,14 @@ void Form1::closeEvent(QCloseEvent *e) {
 void Form1::show_back(std::int16_t cell) {
     img_[cell]->set_picture(image1_->picture());
     name_cell(cell, face_down_);
-    if (!dealing_ && cell == frame_cell_) say(face_down_);
+    // A failed turn's two cards go back together, heard wherever the focus is.
+    const QString both = tr("las dos tapadas otra vez");
+    if (!dealing_ && !spoken_.contains(both)) say(both);
 }
 
 void Form1::show_face(std::int16_t cell, std::int16_t pair) {
     img_[cell]->set_picture(&form2_->icono(pair));
+    last_turned_ = cell;
     // The pair is found when its other cell is already face up: the first
     // card of this turn, since a found pair's cells can't be turned again.
     const QString face = face_name(pair);
@@ -333,7 +369,8 @@ void Form1::show_face(std::int16_t cell, std::int16_t pair) {
             return name_cell(cell, found);
         }
     name_cell(cell, face);
-    say(face);
+    // The second card of a turn that found no pair.
+    say(game_.es_primera() ? face : tr("%1, no coinciden").arg(face));
 }
 
 void Form1::set_score_caption(std::string_view text) {
@@ -375,8 +412,9 @@ void Form1::play_turn_cue() { parts_.cues.play_turn_cue(); }
 void Form1::play_pair_cue() { parts_.cues.play_pair_cue(); }
 
 void Form1::message_box(std::string_view text) {
-    if (!spoken_.isEmpty()) {
-        speak_now();
+    const bool heard = !spoken_.isEmpty() && QAccessible::isActive();
+    speak_now();
+    if (heard) {
         // The screen reader reads a new dialog at once, cutting short what it
         // is saying; so the last pair is given a moment to be heard first.
         // Keys pressed meanwhile wait for the dialog.

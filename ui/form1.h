@@ -100,6 +100,10 @@ public:
     // was first used; and whether the frame shows.
     int framed_cell() const { return frame_cell_; }
     bool frame_shown() const { return frame_cell_ >= 0 && img_[frame_cell_]->framed(); }
+    // What the window last told a screen reader (if one listens), as one
+    // utterance.
+    const QString &last_announcement() const { return last_announcement_; }
+    int announcements() const { return announcements_; }
 
 protected:
     bool event(QEvent *e) override;
@@ -120,6 +124,10 @@ private:
     // dialog opens.
     void say(const QString &text);
     void speak_now();
+    // S: the score, the clock and the pairs, or how to start a game.
+    void say_status();
+    // Space or Enter on the framed cell, as a click; a refused key says why.
+    void press_framed_cell();
     // A new game, as F2 and the menu deal it.
     void deal();
 
@@ -140,7 +148,7 @@ private:
     int pause_outer_width_ = -1;  // until the pause sign is first placed
     widgets::Surface *surface_ = nullptr;
     rt::FixedArray<widgets::PictureCell *, game::kCells> img_;
-    widgets::PictureCell *image1_ = nullptr;
+    std::unique_ptr<widgets::PictureCell> image1_;
     QLabel *lblpuntos_ = nullptr;
     QLabel *lbltime_ = nullptr;
     QLabel *lblpausa_ = nullptr;
@@ -150,6 +158,9 @@ private:
     QString face_down_;  // a covered cell's state, as said: looked up once
     int frame_cell_ = -1;
     QStringList spoken_;  // said together once the event at hand is handled
+    QString last_announcement_;
+    int announcements_ = 0;
+    int last_turned_ = -1;  // the cell that the last click turned face up
     // How long what was just said leads a dialog that the screen reader reads.
     static constexpr int kSpokenBeforeDialog = 400;  // ms
     bool dealing_ = false;

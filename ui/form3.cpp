@@ -46,6 +46,7 @@ Form3::Form3(LinkOpener &opener, const QIcon &main_icon, QWidget *parent) : QDia
     label2_->setCursor(hand_cursor());
     label2_->move(px(1365), px(1080));
     label2_->adjustSize();
+    label2_->set_keyboard_reachable();
     frame_window(this);
 }
 

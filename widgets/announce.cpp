@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
@@ -61,6 +62,18 @@ void announce(QWidget *window, const QString &text) {
     QAccessibleAnnouncementEvent event(focused_or(window)->object(), text);
     QAccessible::updateAccessibility(&event);
 #endif
+}
+
+void retell_focus_after_menu(QWidget *window) {
+    // After the menu's own end: going from one menu to the next opens another
+    // popup, and then nothing is told.
+    QTimer::singleShot(0, window, [window] {
+        if (!QAccessible::isActive() || QApplication::activePopupWidget() || !window->isActiveWindow()) return;
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus->window() != window->window()) return;
+        QAccessibleEvent event(focus, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    });
 }
 
 }  // namespace widgets

@@ -17,6 +17,12 @@ namespace widgets {
 // nothing while no assistive technology listens. Checked on Qt 6.4.2 and 6.8.2.
 void announce(QWidget *window, const QString &text);
 
+// Tells a screen reader again where the keyboard's focus is in the window,
+// once no menu is open any more. Closing a menu gives the focus back to the
+// control that had it without a focus change that assistive technology sees,
+// so Orca would still report the closed menu's item.
+void retell_focus_after_menu(QWidget *window);
+
 // Whether a screen reader hears the active window's new caption by itself.
 // Qt 6.8 sends a caption change in the form that Orca reads (Orca 48 says
 // "Nifo (En pausa)"); Qt 6.4 sends it in a form that Orca drops.

@@ -108,8 +108,12 @@ public:
     void mouse_over_window();
     // Opens "http://" and the label's text, as a click does.
     void open();
+    // Reached by Tab, and opened by Enter or Space, with a focus ring.
+    void set_keyboard_reachable();
 
 protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;

@@ -18,6 +18,9 @@ namespace {
 
 struct Orca : OrcaDesktop {
     int row = 0, column = 0;  // where the frame is: none yet
+    // Orca's echo of the Space key, and what the game says when a failed
+    // turn's cards go back, in the desktop's language.
+    std::string space_echo = "espacio", turned_back = "las dos tapadas otra vez, ";
     std::vector<std::string> transcript;
 
     // Presses the keys; what was said until an utterance held the text, or,
@@ -85,7 +88,7 @@ struct Orca : OrcaDesktop {
             [&] {
                 const auto all = speech();
                 for (size_t i = mark; i < all.size(); ++i)
-                    if (all[i].rfind("espacio", 0) != 0) heard = all[i];
+                    if (all[i].rfind(space_echo, 0) != 0) heard = all[i];
                 return !heard.empty();
             },
             20s);
@@ -95,6 +98,8 @@ struct Orca : OrcaDesktop {
         for (const auto &s : said) line += " «" + s + "»";
         transcript.push_back(line);
         EXPECT_LE(count(said, heard), 1) << "said twice: " << heard;
+        // The last failed turn may go back on this key, before the face.
+        if (heard.rfind(turned_back, 0) == 0) heard.erase(0, turned_back.size());
         return heard;
     }
     void print_transcript() {
@@ -111,7 +116,7 @@ struct Orca : OrcaDesktop {
 // A game played by ear: what was heard of each cell, and the pairs found.
 struct OrcaGame : Orca {
     std::map<std::string, std::vector<std::pair<int, int>>> cells_of;
-    int pairs = 0, score = 0;
+    int pairs = 0, score = 0, mismatches = 0;
 
     // The face of a found pair, from "face, par encontrado, N puntos"; its
     // score must have grown. Empty for anything else.
@@ -135,10 +140,22 @@ struct OrcaGame : Orca {
             ASSERT_TRUE(go_to(r, c1));
             const std::string a = reveal();
             ASSERT_FALSE(a.empty()) << "no face heard at " << r << "," << c1;
+            if (k == 0) {
+                // The same card again is refused, and the player hears why.
+                const auto said = press("space", "ya está dada vuelta");
+                EXPECT_EQ(count(said, "ya está dada vuelta"), 1) << "a refused key was silent";
+            }
             ASSERT_TRUE(go_to(r, c2));
-            const std::string b = reveal();
+            std::string b = reveal();
             ASSERT_FALSE(b.empty()) << "no face heard at " << r << "," << c2;
             const std::string pair_face = note_pair(b);
+            // A second card that differs from the first says so.
+            if (pair_face.empty()) {
+                const auto differ = b.rfind(", no coinciden");
+                EXPECT_EQ(differ, b.size() - std::string(", no coinciden").size()) << "no mismatch heard: " << b;
+                if (differ != std::string::npos) b.resize(differ);
+                ++mismatches;
+            }
             cells_of[a].emplace_back(r, c1);
             cells_of[pair_face.empty() ? b : pair_face].emplace_back(r, c2);
             if (!pair_face.empty()) {
@@ -146,8 +163,8 @@ struct OrcaGame : Orca {
                 cells_of[a].push_back({0, 0});  // found: nothing left to do
             } else if (!flip_back_heard) {
                 // The focused card turns back on its own, and the player hears it.
-                const auto said = press("", "tapada", 4s);
-                flip_back_heard = has(said, "tapada");
+                const auto said = press("", "tapadas otra vez", 4s);
+                flip_back_heard = has(said, "tapadas otra vez");
                 EXPECT_TRUE(flip_back_heard) << "the flip-back was silent";
                 EXPECT_EQ(count(said, "tapada"), 1);
             }
@@ -156,9 +173,22 @@ struct OrcaGame : Orca {
     }
 
     // The pause is heard, a refused key says why, and the blinking says nothing.
+    // S says the score, the clock and the pairs, as the labels show them.
+    void status(const char *lead) {
+        const std::string expected = lead + std::to_string(score) + " puntos, ";
+        const auto said = press("s", expected);
+        ASSERT_TRUE(has(said, expected)) << "no status heard";
+        const std::string found = pairs == 1 ? "1 par encontrado" : std::to_string(pairs) + " pares encontrados";
+        const std::string left = 20 - pairs == 1 ? "queda 1" : "quedan " + std::to_string(20 - pairs);
+        EXPECT_TRUE(has(said, ", " + found + ", " + left)) << said.back();
+        EXPECT_EQ(count(said, expected), 1);
+    }
+
     void pause_and_go_on() {
+        status("");
         auto said = press("F10", "En pausa");
         EXPECT_EQ(count(said, "En pausa"), 1);
+        status("En pausa, ");
         said = press("space", "F10 sigue el juego");
         EXPECT_TRUE(has(said, "En pausa: F10 sigue el juego"));
         said = press("", "", 2500ms);
@@ -170,6 +200,7 @@ struct OrcaGame : Orca {
     // Each known pair, found by ear.
     void second_pass() {
         std::cout << "[ step ] finding the pairs heard" << std::endl;
+        bool found_refusal_heard = false;
         for (const auto &[face, cells] : cells_of) {
             if (cells.size() == 3) continue;
             ASSERT_EQ(cells.size(), 2u) << face;
@@ -177,6 +208,11 @@ struct OrcaGame : Orca {
             EXPECT_EQ(reveal(), face);
             ASSERT_TRUE(go_to(cells[1].first, cells[1].second));
             EXPECT_EQ(note_pair(reveal()), face);
+            if (!found_refusal_heard) {
+                const auto said = press("space", "par ya encontrado");
+                found_refusal_heard = has(said, "par ya encontrado");
+                EXPECT_TRUE(found_refusal_heard) << "a found card's refusal was silent";
+            }
         }
         EXPECT_EQ(pairs, 20);
     }
@@ -213,12 +249,63 @@ TEST_F(OrcaGame, AWholeGameIsPlayedFromWhatIsHeard) {
     transcript.push_back("(the window opens)");
     for (const auto &s : said) transcript.back() += " «" + s + "»";
 
+    // Before any game, S and Space say how to start one.
+    for (const char *key : {"s", "space"}) {
+        said = press(key, "Pulse F2 para empezar");
+        EXPECT_EQ(count(said, "Pulse F2 para empezar"), 1) << key;
+    }
     said = press("F2", "Nuevo juego");
     ASSERT_EQ(count(said, "Nuevo juego"), 1) << "F2 is not heard";
+    // The first arrow shows the frame in the corner; one more is refused there.
+    said = press("Left", "Fila 1, columna 1");
+    std::tie(row, column) = cell_in(said);
+    said = press("Up", "Borde del tablero");
+    EXPECT_TRUE(has(said, "Borde del tablero: Fila 1, columna 1: tapada")) << "the edge was silent";
+    // A menu opened and closed by keys leaves the player back on the board.
+    said = press("alt+j", "Nuevo Juego");
+    EXPECT_TRUE(has(said, "Nuevo Juego")) << "the menu did not open";
+    said = press("Escape", "Fila 1, columna 1", 8s);
+    EXPECT_TRUE(has(said, "Fila 1, columna 1")) << "the focus back on the board was not told";
     ASSERT_NO_FATAL_FAILURE(first_pass());
+    EXPECT_GT(mismatches, 0);
     pause_and_go_on();
     ASSERT_NO_FATAL_FAILURE(second_pass());
     the_end();
+}
+
+// The same by ear in English: what to press first, the edge, a refused
+// card, the mismatch and the status, each said once.
+TEST_F(Orca, InEnglishEveryKeyIsHeard) {
+    env["LANG"] = "en_US.UTF-8";
+    space_echo = "space";
+    turned_back = "both face down again, ";
+    Child game = start_game();
+    const auto ids = windows("Nifo");
+    ASSERT_EQ(ids.size(), 1u);
+    on_display("xdotool windowactivate --sync " + ids[0]);
+    auto said = hear(0, "To play: ", 30s);
+    ASSERT_TRUE(has(said, "S tells the score, the time and the pairs")) << "the help does not name the status key";
+    said = press("s", "Press F2 to start");
+    EXPECT_EQ(count(said, "Press F2 to start"), 1);
+    said = press("F2", "New game");
+    ASSERT_EQ(count(said, "New game"), 1);
+    said = press("Left", "Row 1, column 1");
+    said = press("Up", "Edge of the board");
+    EXPECT_TRUE(has(said, "Edge of the board: Row 1, column 1: face down")) << "the edge was silent";
+    const std::string first = reveal();
+    ASSERT_FALSE(first.empty());
+    said = press("space", "already face up");
+    EXPECT_EQ(count(said, "already face up"), 1);
+    said = press("Right", "Row 1, column 2");
+    const std::string second = reveal();
+    const bool pair = second.find(", pair found") != std::string::npos;
+    if (!pair) EXPECT_EQ(second.substr(second.find(',')), ", no match") << second;
+    said = press("s", " points, ");
+    EXPECT_TRUE(has(said, pair ? ", 1 pair found, 19 left" : ", 0 pairs found, 20 left")) << said.back();
+    if (!pair) {
+        said = press("", "both face down again", 4s);
+        EXPECT_EQ(count(said, "both face down again"), 1) << "the flip-back was silent";
+    }
 }
 
 }  // namespace

@@ -165,6 +165,54 @@ TEST_F(KeyboardPlay, CellsTellAScreenReaderWhereTheyAreAndWhatTheyShow) {
     EXPECT_TRUE(name(c).endsWith(": dado"));
 }
 
+// What the player hears after each key, as a screen reader gets it: the
+// status on S, every refused key, the edge, the mismatch and the turn-back.
+TEST_F(KeyboardPlay, EveryKeyIsHeardTheStatusRefusalsEdgesAndMismatches) {
+    // What one action alone made the window say; empty when it said nothing.
+    const auto heard = [&](auto &&act) {
+        QCoreApplication::processEvents();
+        const int before = form->announcements();
+        act();
+        QCoreApplication::processEvents();
+        return form->announcements() > before ? form->last_announcement() : QString();
+    };
+    const auto pressed = [&](Qt::Key k) { return heard([&] { press(k); }); };
+    EXPECT_TRUE(pressed(Qt::Key_Shift).startsWith("Para jugar: ")) << "the first key brings the focus and the help";
+    EXPECT_EQ(pressed(Qt::Key_S), "Pulse F2 para empezar");
+    EXPECT_EQ(pressed(Qt::Key_Space), "Pulse F2 para empezar");
+    key(Qt::Key_F2);
+    auto [a, b] = cells_of(0);  // sol
+    const int c = cells_of(12).first;  // dado
+    frame_on(a);
+    EXPECT_TRUE(pressed(Qt::Key_Space).endsWith("sol"));
+    EXPECT_EQ(pressed(Qt::Key_Space), "ya está dada vuelta");
+    frame_on(c);
+    EXPECT_EQ(pressed(Qt::Key_Space), "dado, no coinciden");
+    // The turn-back is heard though the focus is on neither card.
+    int elsewhere = 0;
+    while (elsewhere == a || elsewhere == c) ++elsewhere;
+    frame_on(elsewhere);
+    EXPECT_EQ(heard([&] { timers.t1.fire(); }), "las dos tapadas otra vez");
+    click(a);
+    click(b);
+    frame_on(b);
+    EXPECT_EQ(pressed(Qt::Key_Space), "par ya encontrado");
+    // The score and the clock as the labels show them: sol's first card was
+    // turned in the failed turn, so 50 x (3 + 4).
+    EXPECT_EQ(form->lblpuntos().text(), "350");
+    EXPECT_EQ(pressed(Qt::Key_S),
+              QStringLiteral("350 puntos, %1, 1 par encontrado, quedan 19").arg(form->lbltime().text()));
+    key(Qt::Key_F10);
+    EXPECT_TRUE(pressed(Qt::Key_S).startsWith("En pausa, 350 puntos, "));
+    key(Qt::Key_F10);
+    // At an edge the frame stays and says where it is.
+    frame_on(ui::Form1::cell_at(0, 7));
+    const int edge = form->framed_cell();
+    EXPECT_EQ(pressed(Qt::Key_Right), "Borde del tablero: " + name(edge));
+    EXPECT_EQ(form->framed_cell(), edge);
+    EXPECT_EQ(pressed(Qt::Key_Up), "Borde del tablero: " + name(edge));
+}
+
 using support::contrast;
 
 // The frame stands out on the back and on every face: wherever it lies on the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -193,6 +194,28 @@ void send_mouse(QWidget *w, QEvent::Type type, Qt::MouseButton button) {
     QMouseEvent e(type, pos, w->mapToGlobal(pos), button, type == QEvent::MouseButtonPress ? button : Qt::NoButton,
                   Qt::NoModifier);
     QApplication::sendEvent(w, &e);
+}
+
+// The about window's link without a mouse: Tab reaches it, Enter and Space
+// open it; the main window's link stays out of the keyboard's way.
+TEST_F(LinkTest, TheAboutLinkIsReachedByTabAndOpenedByEnterOrSpace) {
+    EXPECT_EQ(form->Label2().focusPolicy(), Qt::NoFocus);
+    fakes::ModalScript script({[&](QWidget *w) {
+        auto *about = dynamic_cast<ui::Form3 *>(w);
+        ASSERT_NE(about, nullptr);
+        QTest::keyClick(about, Qt::Key_Tab);
+        EXPECT_TRUE(about->Label2().hasFocus());
+        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(&about->Label2());
+        EXPECT_EQ(link->role(), QAccessible::Link);
+        EXPECT_TRUE(link->state().focusable);
+        QTest::keyClick(&about->Label2(), Qt::Key_Return);
+        QTest::keyClick(&about->Label2(), Qt::Key_Space);
+        about->close();
+    }});
+    form->acerca_Click();
+    EXPECT_TRUE(script.done());
+    ASSERT_EQ(opener.opened.size(), 2);
+    EXPECT_EQ(opener.opened[0], "http://" + ui::web_address());
 }
 
 TEST_F(LinkTest, AboutWindowIsMadeAfreshAndTheClockRunsOn) {
