@@ -299,7 +299,9 @@ TEST_F(Orca, InEnglishEveryKeyIsHeard) {
     said = press("Right", "Row 1, column 2");
     const std::string second = reveal();
     const bool pair = second.find(", pair found") != std::string::npos;
-    if (!pair) EXPECT_EQ(second.substr(second.find(',')), ", no match") << second;
+    if (!pair) {
+        EXPECT_EQ(second.substr(second.find(',')), ", no match") << second;
+    }
     said = press("s", " points, ");
     EXPECT_TRUE(has(said, pair ? ", 1 pair found, 19 left" : ", 0 pairs found, 20 left")) << said.back();
     if (!pair) {
