@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QSize>
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -321,7 +324,31 @@ struct Mutter : Desktop {
     void SetUp() override {
         Desktop::SetUp();
         ASSERT_EQ(run("command -v mutter >/dev/null && echo yes"), "yes\n") << "mutter is not installed";
-        compositor = spawn({"dbus-run-session", "--", "mutter", "--headless", "--wayland", "--no-x11",
+        // Its session bus listens in the test's own folder: the system's
+        // session configuration makes the socket in /tmp, where a bus ended
+        // with its test would leave it behind.
+        std::string folder;
+        for (const char c : path("runtime"))
+            if (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-_/.", c)) {
+                folder += c;
+            } else {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+                folder += hex;
+            }
+        QFile conf(QString::fromStdString(path("session.conf")));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(QByteArray::fromStdString(
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><keep_umask/><listen>unix:dir=" +
+            folder +
+            "</listen><auth>EXTERNAL</auth><standard_session_servicedirs/>"
+            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n"));
+        conf.close();
+        compositor = spawn({"dbus-run-session", "--config-file=" + path("session.conf"), "--", "mutter", "--headless",
+                            "--wayland", "--no-x11",
                             "--virtual-monitor", "1280x1024", "--wayland-display", "wl-nifo-m"},
                            env, path("mutter.log"));
         ASSERT_TRUE(
