@@ -98,15 +98,13 @@ Form1::Form1(Form1Parts parts)
 Form1::~Form1() = default;
 
 void Form1::add_menus() {
-    QMenu *juego = menuBar()->addMenu(tr("&Juego"));
+    QMenu *juego = addMenu(tr("&Juego"));
     add_command(juego, tr("Nuevo Juego (F2)"), &Form1::nuevo_Click);
     add_command(juego, tr("Ranking ..."), &Form1::rank_Click);
     juego->addSeparator();
     add_command(juego, tr("Salir"), &Form1::salir_Click);
-    QMenu *ayuda = menuBar()->addMenu(tr("Ayuda"));
+    QMenu *ayuda = addMenu(tr("Ayuda"));
     add_command(ayuda, tr("Acerca de.."), &Form1::acerca_Click);
-    for (QMenu *menu : {juego, ayuda})
-        connect(menu, &QMenu::aboutToHide, this, [this] { widgets::retell_focus_after_menu(this); });
 }
 
 // What the board's surface shows besides the cells, as the window was drawn:

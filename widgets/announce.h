@@ -18,9 +18,9 @@ namespace widgets {
 void announce(QWidget *window, const QString &text);
 
 // Tells a screen reader again where the keyboard's focus is in the window,
-// once no menu is open any more. Closing a menu gives the focus back to the
-// control that had it without a focus change that assistive technology sees,
-// so Orca would still report the closed menu's item.
+// once no menu is open any more. Closing a menu that the mouse opened leaves
+// the focus where it was, with no focus change that assistive technology
+// sees, so Orca would still report the closed menu's item.
 void retell_focus_after_menu(QWidget *window);
 
 // Whether a screen reader hears the active window's new caption by itself.

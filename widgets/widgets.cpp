@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include <cstdio>
 
 #include "runtime/error.h"
+#include "widgets/announce.h"
 #include "widgets/look.h"
 #include "widgets/titlebar.h"
 
@@ -31,6 +33,31 @@ MenuWindow::MenuWindow(QWidget *parent) : QWidget(parent), menu_bar_(new QMenuBa
     column->setSpacing(0);
     column->setMenuBar(menu_bar_);
     column->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QMenu *MenuWindow::addMenu(const QString &title) {
+    QMenu *menu = menu_bar_->addMenu(title);
+    menu->installEventFilter(this);
+    return menu;
+}
+
+bool MenuWindow::eventFilter(QObject *watched, QEvent *e) {
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape) {
+        if (menu_bar_->hasFocus()) {
+            // Opened from the keyboard: the bar, left with the focus once the
+            // menu closes, gives it back to the control that had it.
+            QTimer::singleShot(0, menu_bar_, [bar = menu_bar_] {
+                if (!bar->hasFocus()) return;
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(bar, &escape);
+            });
+        } else {
+            // Opened by the mouse: the focus never moved, and only a screen
+            // reader needs telling.
+            retell_focus_after_menu(this);
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void MenuWindow::setCentralWidget(QWidget *client) {

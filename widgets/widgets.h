@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+class QMenu;
 class QMenuBar;
 
 namespace widgets {
@@ -18,9 +19,16 @@ class MenuWindow : public QWidget {
 public:
     explicit MenuWindow(QWidget *parent = nullptr);
     QMenuBar *menuBar() const { return menu_bar_; }
+    // A menu of the bar. Escape in it goes back to the window's contents at
+    // once (not to the bar, as Qt has it), and a screen reader is told where
+    // the focus is then.
+    QMenu *addMenu(const QString &title);
     // The client area; the window takes its size, menu bar added, and keeps it.
     void setCentralWidget(QWidget *client);
     QWidget *centralWidget() const { return client_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     QMenuBar *menu_bar_;

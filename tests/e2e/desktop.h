@@ -226,6 +226,8 @@ struct AccessibleDesktop : Desktop {
 struct OrcaDesktop : AccessibleDesktop {
     Child window_manager, speech_server, orca;
     std::string speech_file;
+    // The desktop's language, for Orca and the game alike.
+    std::string lang = "es_ES.UTF-8";
 
     void SetUp() override {
         AccessibleDesktop::SetUp();
@@ -238,7 +240,7 @@ struct OrcaDesktop : AccessibleDesktop {
                       "0\n");
             env["LOCPATH"] = path("locales");
         }
-        env["LANG"] = "es_ES.UTF-8";
+        env["LANG"] = lang;
         speech_file = path("speech.txt");
         QDir(home.path()).mkpath("speechd/modules");
         write(path("speechd/speechd.conf"),

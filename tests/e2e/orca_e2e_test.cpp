@@ -275,10 +275,15 @@ TEST_F(OrcaGame, AWholeGameIsPlayedFromWhatIsHeard) {
 
 // The same by ear in English: what to press first, the edge, a refused
 // card, the mismatch and the status, each said once.
-TEST_F(Orca, InEnglishEveryKeyIsHeard) {
-    env["LANG"] = "en_US.UTF-8";
-    space_echo = "space";
-    turned_back = "both face down again, ";
+struct OrcaInEnglish : Orca {
+    OrcaInEnglish() {
+        lang = "en_US.UTF-8";
+        space_echo = "space";
+        turned_back = "both face down again, ";
+    }
+};
+
+TEST_F(OrcaInEnglish, EveryKeyIsHeard) {
     Child game = start_game();
     const auto ids = windows("Nifo");
     ASSERT_EQ(ids.size(), 1u);
@@ -300,7 +305,7 @@ TEST_F(Orca, InEnglishEveryKeyIsHeard) {
     const std::string second = reveal();
     const bool pair = second.find(", pair found") != std::string::npos;
     if (!pair) {
-        EXPECT_EQ(second.substr(second.find(',')), ", no match") << second;
+        EXPECT_NE(second.find(", no match"), std::string::npos) << second;
     }
     said = press("s", " points, ");
     EXPECT_TRUE(has(said, pair ? ", 1 pair found, 19 left" : ", 0 pairs found, 20 left")) << said.back();

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QWindow>
 #include <cmath>
 
@@ -211,6 +212,28 @@ TEST_F(KeyboardPlay, EveryKeyIsHeardTheStatusRefusalsEdgesAndMismatches) {
     EXPECT_EQ(pressed(Qt::Key_Right), "Borde del tablero: " + name(edge));
     EXPECT_EQ(form->framed_cell(), edge);
     EXPECT_EQ(pressed(Qt::Key_Up), "Borde del tablero: " + name(edge));
+}
+
+// A menu opened by its access key and closed by Escape gives the keyboard
+// back to the board at once, on the cell that had it.
+TEST_F(KeyboardPlay, EscapeFromAMenuGoesBackToTheBoard) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    frame_on(9);
+    ASSERT_TRUE(form->img(9).hasFocus());
+    QTest::keyClick(form.get(), Qt::Key_J, Qt::AltModifier);
+    QWidget *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = QApplication::activePopupWidget()) != nullptr; }));
+    const bool bar_had_focus = form->menuBar()->hasFocus();
+    QTest::keyClick(menu, Qt::Key_Escape);
+    // The window's own focus (the platform here may leave no window active
+    // once a popup has been).
+    EXPECT_TRUE(bar_had_focus);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->focusWidget() == &form->img(9); }))
+        << "the focus is on " << (form->focusWidget() ? form->focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    press(Qt::Key_Right);
+    EXPECT_EQ(form->framed_cell(), ui::Form1::cell_at(ui::Form1::cell_place(9).y(), ui::Form1::cell_place(9).x() + 1));
 }
 
 using support::contrast;
