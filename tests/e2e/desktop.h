@@ -233,10 +233,12 @@ struct OrcaDesktop : AccessibleDesktop {
         AccessibleDesktop::SetUp();
         if (HasFatalFailure()) return;
         window_manager = spawn({"openbox"}, env, path("openbox.log"));
-        // Built privately where the machine has no Spanish locale.
+        // Built privately where the machine lacks the locale.
         QDir(home.path()).mkpath("locales");
-        if (run("locale -a 2>/dev/null | grep -ix 'es_ES.utf-\\?8'").empty()) {
-            ASSERT_EQ(run("localedef -i es_ES -f UTF-8 '" + path("locales") + "/es_ES.UTF-8' 2>&1 >/dev/null; echo $?"),
+        const std::string base = lang.substr(0, lang.find('.'));
+        if (run("locale -a 2>/dev/null | grep -ix '" + base + ".utf-\\?8'").empty()) {
+            ASSERT_EQ(run("localedef -i " + base + " -f UTF-8 '" + path("locales") + "/" + lang +
+                          "' 2>&1 >/dev/null; echo $?"),
                       "0\n");
             env["LOCPATH"] = path("locales");
         }
