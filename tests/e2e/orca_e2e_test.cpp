@@ -22,6 +22,7 @@ struct Orca : OrcaDesktop {
     // turn's cards go back, in the desktop's language.
     std::string space_echo = "espacio", turned_back = "las dos tapadas otra vez, ";
     std::vector<std::string> transcript;
+    std::vector<long> delays;  // ms from a key to the speech awaited
 
     // Presses the keys; what was said until an utterance held the text, or,
     // with no text, everything said over the time. The limit is generous: a
@@ -30,6 +31,7 @@ struct Orca : OrcaDesktop {
     std::vector<std::string> press(const std::string &keys, const std::string &text,
                                    std::chrono::milliseconds limit = 20s) {
         const size_t mark = speech().size();
+        const auto pressed = std::chrono::steady_clock::now();
         if (!keys.empty()) on_display("xdotool key --delay 60 " + keys);
         std::vector<std::string> said;
         if (text.empty()) {
@@ -38,6 +40,7 @@ struct Orca : OrcaDesktop {
             said.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
         } else {
             said = hear(mark, text, limit);
+            if (!keys.empty() && has(said, text)) note_delay(pressed);
         }
         std::string line = keys.empty() ? "(nothing pressed)" : "[" + keys + "]";
         for (const auto &s : said) line += " «" + s + "»";
@@ -82,6 +85,7 @@ struct Orca : OrcaDesktop {
     // has come (empty when nothing came).
     std::string reveal() {
         const size_t mark = speech().size();
+        const auto pressed = std::chrono::steady_clock::now();
         on_display("xdotool key space");
         std::string heard;
         wait_until(
@@ -92,6 +96,7 @@ struct Orca : OrcaDesktop {
                 return !heard.empty();
             },
             20s);
+        if (!heard.empty()) note_delay(pressed);
         const auto all = speech();
         std::vector<std::string> said(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
         std::string line = "[space]";
@@ -102,7 +107,17 @@ struct Orca : OrcaDesktop {
         if (heard.rfind(turned_back, 0) == 0) heard.erase(0, turned_back.size());
         return heard;
     }
+    void note_delay(std::chrono::steady_clock::time_point pressed) {
+        delays.push_back(static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count()));
+    }
     void print_transcript() {
+        if (!delays.empty()) {
+            std::vector<long> sorted = delays;
+            std::sort(sorted.begin(), sorted.end());
+            std::cout << "[ figures ] from key to speech, " << sorted.size() << " keys: median "
+                      << sorted[sorted.size() / 2] << " ms, worst " << sorted.back() << " ms" << std::endl;
+        }
         std::cout << "[ transcript ]\n";
         for (const auto &line : transcript) std::cout << "  " << line << "\n";
         std::cout << std::flush;
