@@ -131,6 +131,10 @@ Your result shows in the high scores while the game stays open, and it will be s
         <source>%1, no coinciden</source>
         <translation>%1, no match</translation>
     </message>
+    <message>
+        <source>Tablero</source>
+        <translation>Board</translation>
+    </message>
 </context>
 <context>
     <name>Form3</name>

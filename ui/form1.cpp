@@ -79,9 +79,17 @@ Form1::Form1(Form1Parts parts)
     surface_->setFixedSize(649, 494);
     setCentralWidget(surface_);
 
+    // The board lies over the whole client area, under the captions: the
+    // cells stand where they are drawn, and a screen reader reads them as a
+    // table of 5 rows and 8 columns.
+    board_ = new Board(kRows, kColumns, surface_);
+    board_->setGeometry(surface_->rect());
+    board_->setAccessibleName(tr("Tablero"));
     for (int i = 0; i < game::kCells; ++i) {
-        auto *cell = new PictureCell(surface_);
+        auto *cell = new PictureCell(board_);
         cell->setGeometry(cell_rect(i));
+        const QPoint at = cell_place(i);
+        board_->place(at.y(), at.x(), cell);
         const auto index = static_cast<std::int16_t>(i);
         cell->on_click = [this, index] {
             hide_frame();
@@ -125,8 +133,8 @@ void Form1::add_labels() {
     label2_->setAlignment(Qt::AlignCenter);
     label2_->setCursor(Qt::UpArrowCursor);
     label2_->move(px(3105), px(6360));
-    surface_->on_mouse_move = [this] { label2_->mouse_over_window(); };
-    surface_->on_mouse_press = [this] { hide_frame(); };
+    surface_->on_mouse_move = board_->on_mouse_move = [this] { label2_->mouse_over_window(); };
+    surface_->on_mouse_press = board_->on_mouse_press = [this] { hide_frame(); };
 
     // The back picture's holder is never shown, and so is no part of the
     // window (a screen reader would list it).

@@ -147,6 +147,7 @@ private:
     QTimer *idle_pictures_ = nullptr;
     int pause_outer_width_ = -1;  // until the pause sign is first placed
     widgets::Surface *surface_ = nullptr;
+    widgets::Board *board_ = nullptr;
     rt::FixedArray<widgets::PictureCell *, game::kCells> img_;
     std::unique_ptr<widgets::PictureCell> image1_;
     QLabel *lblpuntos_ = nullptr;

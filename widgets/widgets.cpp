@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "runtime/error.h"
@@ -243,6 +244,23 @@ void Surface::mousePressEvent(QMouseEvent *) {
     if (on_mouse_press) on_mouse_press();
 }
 
+Board::Board(int rows, int columns, QWidget *parent)
+    : Surface(parent), rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns), nullptr) {}
+
+void Board::place(int row, int column, PictureCell *cell) {
+    cells_[static_cast<std::size_t>(row * columns_ + column)] = cell;
+}
+
+PictureCell *Board::cell(int row, int column) const {
+    if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return nullptr;
+    return cells_[static_cast<std::size_t>(row * columns_ + column)];
+}
+
+int Board::index_of(const QObject *cell) const {
+    const auto at = std::find(cells_.begin(), cells_.end(), cell);
+    return at == cells_.end() ? -1 : static_cast<int>(at - cells_.begin());
+}
+
 // ---- accessibility ----
 
 namespace {
@@ -268,9 +286,34 @@ private:
     std::function<void()> press_;
 };
 
+// The board: a group of cells, in reading order, row by row. Not a table to
+// assistive technology: Orca (43 and 48 alike) reads a whole row of a table,
+// all eight cells, each time the focus enters a new row, and Orca 48 does so
+// as soon as the cells say that they belong to one. Each cell names its row
+// and column itself instead.
+class BoardAccessible : public QAccessibleWidget {
+public:
+    explicit BoardAccessible(Board *board) : QAccessibleWidget(board, QAccessible::Grouping) {}
+    Board *board() const { return static_cast<Board *>(widget()); }
+    int childCount() const override { return board()->rows() * board()->columns(); }
+    QAccessibleInterface *child(int i) const override {
+        if (i < 0 || i >= childCount()) return nullptr;
+        return QAccessible::queryAccessibleInterface(board()->cell(i / board()->columns(), i % board()->columns()));
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override {
+        return child ? board()->index_of(child->object()) : -1;
+    }
+};
+
 QAccessibleInterface *game_widgets(const QString &, QObject *object) {
-    if (auto *cell = dynamic_cast<PictureCell *>(object))
-        return new PressableAccessible(cell, QAccessible::Button, [cell] { cell->click(); });
+    if (auto *cell = dynamic_cast<PictureCell *>(object)) {
+        // A cell of the board is a cell to a screen reader, not a push button.
+        const auto *board = dynamic_cast<Board *>(cell->parentWidget());
+        const bool on_board = board && board->index_of(cell) >= 0;
+        return new PressableAccessible(cell, on_board ? QAccessible::Cell : QAccessible::Button,
+                                       [cell] { cell->click(); });
+    }
+    if (auto *board = dynamic_cast<Board *>(object)) return new BoardAccessible(board);
     if (auto *link = dynamic_cast<LinkLabel *>(object))
         return new PressableAccessible(link, QAccessible::Link, [link] { link->open(); });
     if (auto *strip = dynamic_cast<StatusStrip *>(object)) return new QAccessibleWidget(strip, QAccessible::StatusBar);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QMenu;
 class QMenuBar;
@@ -144,8 +145,26 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
 };
 
+// The board: a surface whose picture cells stand in a grid of rows and
+// columns. Screen readers see it as a group of cells, in reading order.
+class Board : public Surface {
+public:
+    Board(int rows, int columns, QWidget *parent = nullptr);
+    // Puts a cell, a child of the board, at its place in the grid.
+    void place(int row, int column, PictureCell *cell);
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+    PictureCell *cell(int row, int column) const;
+    // The cell's place in reading order (row by row), or -1.
+    int index_of(const QObject *cell) const;
+
+private:
+    int rows_, columns_;
+    std::vector<PictureCell *> cells_;
+};
+
 // Gives screen readers the roles of the widgets above: the cells are buttons,
-// the status strip a status bar that reads its text, the web links links.
+// or cells on a board, the status strip a status bar that reads its text, the web links links.
 // Costs nothing until an assistive technology asks.
 void install_accessibility();
 

@@ -76,10 +76,11 @@ def fresh_name(node):
 CELL = re.compile(r"^(?:Fila|Row) (\d), (?:columna|column) (\d): (.*)$")
 
 
+# The board's cells: table cells, in a group named for the board.
 def cells(app):
     found = {}
     for node in descendants(app):
-        if node.get_role() == ROLE.PUSH_BUTTON:
+        if node.get_role() == ROLE.TABLE_CELL:
             m = CELL.match(fresh_name(node))
             if m:
                 found[(int(m.group(1)), int(m.group(2)))] = node

@@ -149,7 +149,25 @@ TEST_F(KeyboardPlay, CellsTellAScreenReaderWhereTheyAreAndWhatTheyShow) {
 
     QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(&form->img(a));
     ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->role(), QAccessible::Button);
+    EXPECT_EQ(cell->role(), QAccessible::Cell);  // not a push button, said at every move
+    // The board holds the cells in reading order, row by row.
+    QAccessibleInterface *board = cell->parent();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->role(), QAccessible::Grouping);
+    EXPECT_EQ(board->text(QAccessible::Name), "Tablero");
+    ASSERT_EQ(board->childCount(), 40);
+    // The back picture's hidden holder is no part of the window.
+    int pictures = 0;
+    for (const QWidget *w : form->findChildren<QWidget *>())
+        if (dynamic_cast<const widgets::PictureCell *>(w) && w->window() == form.get()) {
+            ++pictures;
+            EXPECT_TRUE(w->isVisibleTo(form.get()));
+        }
+    EXPECT_EQ(pictures, 40);
+    for (int k = 0; k < 40; ++k) {
+        EXPECT_EQ(board->child(k)->object(), &form->img(ui::Form1::cell_at(k / 8, k % 8)));
+        EXPECT_EQ(board->indexOfChild(board->child(k)), k);
+    }
     EXPECT_EQ(cell->text(QAccessible::Name), name(a));
     QAccessibleInterface *strip = QAccessible::queryAccessibleInterface(&form->mensaje());
     EXPECT_EQ(strip->role(), QAccessible::StatusBar);

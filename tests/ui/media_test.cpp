@@ -157,7 +157,9 @@ TEST_F(LinkTest, UnderlineFollowsTheMouseAndIsWrittenOnlyOnChange) {
     FontWrites writes(&link);
     auto move_to = [&](QWidget *w, QPoint p) { QTest::mouseMove(w, p); };
     const QPoint bare = form->surface().mapFrom(form.get(), form->surface().rect().center()) + QPoint(0, 150);
-    ASSERT_EQ(form->surface().childAt(bare), nullptr);
+    // The board's own surface lies there, between the cells.
+    QWidget *surface = form->surface().childAt(bare);
+    ASSERT_NE(dynamic_cast<widgets::Surface *>(surface), nullptr);
 
     EXPECT_FALSE(link.underlined());
     move_to(&link, link.rect().center());
@@ -170,9 +172,9 @@ TEST_F(LinkTest, UnderlineFollowsTheMouseAndIsWrittenOnlyOnChange) {
         move_to(other, other->rect().center());
         EXPECT_TRUE(link.underlined());
     }
-    move_to(&form->surface(), bare);  // the window's bare surface: plain again
+    move_to(surface, surface->mapFrom(&form->surface(), bare));  // the window's bare surface: plain again
     EXPECT_FALSE(link.underlined());
-    move_to(&form->surface(), bare + QPoint(5, 5));
+    move_to(surface, surface->mapFrom(&form->surface(), bare + QPoint(5, 5)));
     EXPECT_EQ(writes.count, 2);
 }
 
