@@ -159,4 +159,12 @@ fault "a sound thread from the start" ui/sound.cpp \
   ': make_backend_(make_backend), state_(std::make_shared<State>()), worker_(run, state_, make_backend) {}'
 fault "a picture built from the wrong size" widgets/pictures.cpp \
   'if (p.size == device && resource == QLatin1String(p.resource)) {' 'if (resource == QLatin1String(p.resource)) {'
+fault "the board's cells out of reading order" widgets/widgets.cpp \
+  'return child ? board()->index_of(child->object()) : -1;' 'return -1;'
+fault "the board's cells said as push buttons" widgets/widgets.cpp \
+  'on_board ? QAccessible::Cell : QAccessible::Button' 'QAccessible::Button'
+fault "Escape leaves the menu bar with the focus" widgets/widgets.cpp \
+  '        if (menu_bar_->hasFocus()) {' '        if (false) {'
+fault "the about link out of the keyboard's reach" ui/form3.cpp \
+  '    label2_->set_keyboard_reachable();' ''
 exit $status
