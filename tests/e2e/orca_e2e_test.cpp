@@ -16,11 +16,49 @@ using namespace e2e;
 
 namespace {
 
+// What Orca and the game say, in each language the game speaks.
+struct Words {
+    std::string lang;
+    std::string space_echo;                   // Orca's echo of the Space key
+    std::string row, column;                  // a cell's name: "<row> R, <column> C: state"
+    std::string face_down, turned_back;       // a covered cell; a failed turn's cards going back
+    std::string help, status_key;             // how to play, and its words for S
+    std::string start, new_game, edge, menu_item;
+    std::string already_up, already_found, no_match, pair_found, points;
+    std::string pairs_found_1, pairs_found_n, left_1, left_n;  // "1 par encontrado", "%d pares encontrados", ...
+    std::string paused, paused_refusal, resumed;
+    std::string total, name_prompt, menu_key;  // total: the end message's part with the score
+
+    static std::string with(const std::string &pattern, int n) {
+        char text[96];
+        std::snprintf(text, sizeof text, pattern.c_str(), n);
+        return text;
+    }
+    std::string pairs_found(int n) const { return n == 1 ? pairs_found_1 : with(pairs_found_n, n); }
+    std::string left(int n) const { return n == 1 ? left_1 : with(left_n, n); }
+};
+
+const Words kSpanish{"es_ES.UTF-8", "espacio", "Fila", "columna", "tapada", "las dos tapadas otra vez",
+                     "Para jugar: ", "S dice los puntos, el tiempo y los pares", "Pulse F2 para empezar",
+                     "Nuevo juego", "Borde del tablero: ", "Nuevo Juego (F2)", "ya está dada vuelta",
+                     "par ya encontrado", ", no coinciden", ", par encontrado, ", " puntos",
+                     "1 par encontrado", "%d pares encontrados", "queda 1", "quedan %d", "En pausa",
+                     "En pausa: F10 sigue el juego", "El juego sigue", "Fin del Juego puntaje total: ",
+                     "Escribime tu nombre", "alt+j"};
+const Words kEnglish{"en_US.UTF-8", "space", "Row", "column", "face down", "both face down again",
+                     "To play: ", "S tells the score, the time and the pairs", "Press F2 to start", "New game",
+                     "Edge of the board: ", "New Game (F2)", "already face up", "pair already found", ", no match",
+                     ", pair found, ", " points", "1 pair found", "%d pairs found", "1 left", "%d left", "Paused",
+                     "Paused: F10 resumes the game", "Game resumed", "Your total score: ",
+                     "Enter your name", "alt+g"};
+
 struct Orca : OrcaDesktop {
     int row = 0, column = 0;  // where the frame is: none yet
-    // Orca's echo of the Space key, and what the game says when a failed
-    // turn's cards go back, in the desktop's language.
-    std::string space_echo = "espacio", turned_back = "las dos tapadas otra vez, ";
+    Words w = kSpanish;
+    void SetUp() override {
+        lang = w.lang;
+        OrcaDesktop::SetUp();
+    }
     std::vector<std::string> transcript;
     std::vector<long> delays;  // ms from a key to the speech awaited
 
@@ -55,12 +93,12 @@ struct Orca : OrcaDesktop {
 
     // The cell that the last spoken "Fila R, columna C: " names; {0, 0} when
     // none was said.
-    static std::pair<int, int> cell_in(const std::vector<std::string> &said) {
+    std::pair<int, int> cell_in(const std::vector<std::string> &said) const {
+        const std::string pattern = w.row + " %d, " + w.column + " %d: ";
         for (auto s = said.rbegin(); s != said.rend(); ++s) {
-            const auto at = s->find("Fila ");
+            const auto at = s->find(w.row + " ");
             int r = 0, c = 0;
-            if (at != std::string::npos && std::sscanf(s->c_str() + at, "Fila %d, columna %d: ", &r, &c) == 2)
-                return {r, c};
+            if (at != std::string::npos && std::sscanf(s->c_str() + at, pattern.c_str(), &r, &c) == 2) return {r, c};
         }
         return {0, 0};
     }
@@ -76,7 +114,7 @@ struct Orca : OrcaDesktop {
                               : row > r    ? "Up"
                               : column < c ? "Right"
                                            : "Left";
-            const auto at = cell_in(press(key, "Fila ", 8s));
+            const auto at = cell_in(press(key, w.row + " ", 8s));
             if (at.first != 0) std::tie(row, column) = at;
         }
         return false;
@@ -92,7 +130,7 @@ struct Orca : OrcaDesktop {
             [&] {
                 const auto all = speech();
                 for (size_t i = mark; i < all.size(); ++i)
-                    if (all[i].rfind(space_echo, 0) != 0) heard = all[i];
+                    if (all[i].rfind(w.space_echo, 0) != 0) heard = all[i];
                 return !heard.empty();
             },
             20s);
@@ -104,7 +142,7 @@ struct Orca : OrcaDesktop {
         transcript.push_back(line);
         EXPECT_LE(count(said, heard), 1) << "said twice: " << heard;
         // The last failed turn may go back on this key, before the face.
-        if (heard.rfind(turned_back, 0) == 0) heard.erase(0, turned_back.size());
+        if (heard.rfind(w.turned_back + ", ", 0) == 0) heard.erase(0, w.turned_back.size() + 2);
         return heard;
     }
     void note_delay(std::chrono::steady_clock::time_point pressed) {
@@ -136,12 +174,12 @@ struct OrcaGame : Orca {
     // The face of a found pair, from "face, par encontrado, N puntos"; its
     // score must have grown. Empty for anything else.
     std::string note_pair(const std::string &heard) {
-        const auto at = heard.find(", par encontrado, ");
+        const auto at = heard.find(w.pair_found);
         if (at == std::string::npos) return std::string();
         ++pairs;
-        const int now = std::stoi(heard.substr(at + 18));
+        const int now = std::stoi(heard.substr(at + w.pair_found.size()));
         EXPECT_GT(now, score) << heard;
-        EXPECT_NE(heard.find(" puntos", at), std::string::npos) << heard;
+        EXPECT_NE(heard.find(w.points, at), std::string::npos) << heard;
         score = now;
         return heard.substr(0, at);
     }
@@ -157,8 +195,8 @@ struct OrcaGame : Orca {
             ASSERT_FALSE(a.empty()) << "no face heard at " << r << "," << c1;
             if (k == 0) {
                 // The same card again is refused, and the player hears why.
-                const auto said = press("space", "ya está dada vuelta");
-                EXPECT_EQ(count(said, "ya está dada vuelta"), 1) << "a refused key was silent";
+                const auto said = press("space", w.already_up);
+                EXPECT_EQ(count(said, w.already_up), 1) << "a refused key was silent";
             }
             ASSERT_TRUE(go_to(r, c2));
             std::string b = reveal();
@@ -166,8 +204,8 @@ struct OrcaGame : Orca {
             const std::string pair_face = note_pair(b);
             // A second card that differs from the first says so.
             if (pair_face.empty()) {
-                const auto differ = b.rfind(", no coinciden");
-                EXPECT_EQ(differ, b.size() - std::string(", no coinciden").size()) << "no mismatch heard: " << b;
+                const auto differ = b.rfind(w.no_match);
+                EXPECT_EQ(differ, b.size() - w.no_match.size()) << "no mismatch heard: " << b;
                 if (differ != std::string::npos) b.resize(differ);
                 ++mismatches;
             }
@@ -178,10 +216,10 @@ struct OrcaGame : Orca {
                 cells_of[a].push_back({0, 0});  // found: nothing left to do
             } else if (!flip_back_heard) {
                 // The focused card turns back on its own, and the player hears it.
-                const auto said = press("", "tapadas otra vez", 4s);
-                flip_back_heard = has(said, "tapadas otra vez");
+                const auto said = press("", w.turned_back, 4s);
+                flip_back_heard = has(said, w.turned_back);
                 EXPECT_TRUE(flip_back_heard) << "the flip-back was silent";
-                EXPECT_EQ(count(said, "tapada"), 1);
+                EXPECT_EQ(count(said, w.turned_back), 1);
             }
         }
         ASSERT_EQ(cells_of.size(), 20u) << "the twenty faces were not told apart by ear";
@@ -190,26 +228,24 @@ struct OrcaGame : Orca {
     // The pause is heard, a refused key says why, and the blinking says nothing.
     // S says the score, the clock and the pairs, as the labels show them.
     void status(const char *lead) {
-        const std::string expected = lead + std::to_string(score) + " puntos, ";
+        const std::string expected = lead + std::to_string(score) + w.points + ", ";
         const auto said = press("s", expected);
         ASSERT_TRUE(has(said, expected)) << "no status heard";
-        const std::string found = pairs == 1 ? "1 par encontrado" : std::to_string(pairs) + " pares encontrados";
-        const std::string left = 20 - pairs == 1 ? "queda 1" : "quedan " + std::to_string(20 - pairs);
-        EXPECT_TRUE(has(said, ", " + found + ", " + left)) << said.back();
+        EXPECT_TRUE(has(said, ", " + w.pairs_found(pairs) + ", " + w.left(20 - pairs))) << said.back();
         EXPECT_EQ(count(said, expected), 1);
     }
 
     void pause_and_go_on() {
         status("");
-        auto said = press("F10", "En pausa");
-        EXPECT_EQ(count(said, "En pausa"), 1);
-        status("En pausa, ");
-        said = press("space", "F10 sigue el juego");
-        EXPECT_TRUE(has(said, "En pausa: F10 sigue el juego"));
+        auto said = press("F10", w.paused);
+        EXPECT_EQ(count(said, w.paused), 1);
+        status((w.paused + ", ").c_str());
+        said = press("space", w.paused_refusal);
+        EXPECT_TRUE(has(said, w.paused_refusal));
         said = press("", "", 2500ms);
         EXPECT_TRUE(said.empty()) << "the paused board kept speaking: " << said.front();
-        said = press("F10", "El juego sigue");
-        EXPECT_EQ(count(said, "El juego sigue"), 1);
+        said = press("F10", w.resumed);
+        EXPECT_EQ(count(said, w.resumed), 1);
     }
 
     // Each known pair, found by ear.
@@ -224,8 +260,8 @@ struct OrcaGame : Orca {
             ASSERT_TRUE(go_to(cells[1].first, cells[1].second));
             EXPECT_EQ(note_pair(reveal()), face);
             if (!found_refusal_heard) {
-                const auto said = press("space", "par ya encontrado");
-                found_refusal_heard = has(said, "par ya encontrado");
+                const auto said = press("space", w.already_found);
+                found_refusal_heard = has(said, w.already_found);
                 EXPECT_TRUE(found_refusal_heard) << "a found card's refusal was silent";
             }
         }
@@ -234,100 +270,74 @@ struct OrcaGame : Orca {
 
     // The message with the total, the name prompt, the ranking's rows.
     void the_end() {
-        const std::string total = "Fin del Juego puntaje total: " + std::to_string(score);
+        const std::string total = w.total + std::to_string(score);
         auto said = hear(0, total, 20s);
-        ASSERT_TRUE(has(said, total)) << "no end message heard";
+        if (!has(said, total)) {
+            std::string last;
+            for (size_t i = said.size() > 6 ? said.size() - 6 : 0; i < said.size(); ++i) last += " «" + said[i] + "»";
+            FAIL() << "no end message heard; the last things said:" << last;
+        }
         transcript.push_back("(the game ends)");
         for (const auto &s : said)
-            if (s.find("Fin del Juego") != std::string::npos || s.find("diálogo") != std::string::npos)
+            if (s.find(w.total) != std::string::npos || s.find("diálogo") != std::string::npos ||
+                s.find("dialog") != std::string::npos)
                 transcript.back() += " «" + s + "»";
-        said = press("Return", "Escribime tu nombre");
-        ASSERT_TRUE(has(said, "Escribime tu nombre")) << "no name prompt heard";
+        said = press("Return", w.name_prompt);
+        ASSERT_TRUE(has(said, w.name_prompt)) << "no name prompt heard";
         on_display("xdotool type --delay 80 Ana");
         said = press("Return", "1: Ana, ");
-        EXPECT_TRUE(has(said, "1: Ana, " + std::to_string(score) + " puntos"))
+        EXPECT_TRUE(has(said, "1: Ana, " + std::to_string(score) + w.points))
             << "the ranking's rows were not read; windows: name prompt " << count_windows("Nombre") << ", ranking "
             << count_windows("Ranking");
         EXPECT_EQ(count(said, "1: Ana, "), 1);
     }
-};
 
-TEST_F(OrcaGame, AWholeGameIsPlayedFromWhatIsHeard) {
-    Child game = start_game();
-    const auto ids = windows("Nifo");
-    ASSERT_EQ(ids.size(), 1u);
-    on_display("xdotool windowactivate --sync " + ids[0]);
+    void play_whole_game() {
+        Child game = start_game();
+        const auto ids = windows("Nifo");
+        ASSERT_EQ(ids.size(), 1u);
+        on_display("xdotool windowactivate --sync " + ids[0]);
 
-    // How to play, once, when the window first has the focus.
-    auto said = hear(0, "Para jugar: ", 30s);
-    ASSERT_EQ(count(said, "Para jugar: las flechas eligen una casilla, Espacio o Intro la dan vuelta"), 1);
-    transcript.push_back("(the window opens)");
-    for (const auto &s : said) transcript.back() += " «" + s + "»";
+        // How to play, once, when the window first has the focus.
+        auto said = hear(0, w.help, 30s);
+        ASSERT_EQ(count(said, w.help), 1);
+        EXPECT_TRUE(has(said, w.status_key)) << "the help does not name the status key";
+        transcript.push_back("(the window opens)");
+        for (const auto &s : said) transcript.back() += " «" + s + "»";
 
-    // Before any game, S and Space say how to start one.
-    for (const char *key : {"s", "space"}) {
-        said = press(key, "Pulse F2 para empezar");
-        EXPECT_EQ(count(said, "Pulse F2 para empezar"), 1) << key;
-    }
-    said = press("F2", "Nuevo juego");
-    ASSERT_EQ(count(said, "Nuevo juego"), 1) << "F2 is not heard";
-    // The first arrow shows the frame in the corner; one more is refused there.
-    said = press("Left", "Fila 1, columna 1");
-    std::tie(row, column) = cell_in(said);
-    said = press("Up", "Borde del tablero");
-    EXPECT_TRUE(has(said, "Borde del tablero: Fila 1, columna 1: tapada")) << "the edge was silent";
-    // A menu opened and closed by keys leaves the player back on the board.
-    said = press("alt+j", "Nuevo Juego");
-    EXPECT_TRUE(has(said, "Nuevo Juego")) << "the menu did not open";
-    said = press("Escape", "Fila 1, columna 1", 8s);
-    EXPECT_TRUE(has(said, "Fila 1, columna 1")) << "the focus back on the board was not told";
-    ASSERT_NO_FATAL_FAILURE(first_pass());
-    EXPECT_GT(mismatches, 0);
-    pause_and_go_on();
-    ASSERT_NO_FATAL_FAILURE(second_pass());
-    the_end();
-}
-
-// The same by ear in English: what to press first, the edge, a refused
-// card, the mismatch and the status, each said once.
-struct OrcaInEnglish : Orca {
-    OrcaInEnglish() {
-        lang = "en_US.UTF-8";
-        space_echo = "space";
-        turned_back = "both face down again, ";
+        // Before any game, S and Space say how to start one.
+        for (const char *key : {"s", "space"}) {
+            said = press(key, w.start);
+            EXPECT_EQ(count(said, w.start), 1) << key;
+        }
+        said = press("F2", w.new_game);
+        ASSERT_EQ(count(said, w.new_game), 1) << "F2 is not heard";
+        // The first arrow shows the frame in the corner; one more is refused there.
+        const std::string corner = w.row + " 1, " + w.column + " 1";
+        said = press("Left", corner);
+        std::tie(row, column) = cell_in(said);
+        said = press("Up", w.edge);
+        EXPECT_TRUE(has(said, w.edge + corner + ": " + w.face_down)) << "the edge was silent";
+        // A menu opened and closed by keys leaves the player back on the board.
+        said = press(w.menu_key, w.menu_item);
+        EXPECT_TRUE(has(said, w.menu_item)) << "the menu did not open";
+        said = press("Escape", corner, 8s);
+        EXPECT_TRUE(has(said, corner)) << "the focus back on the board was not told";
+        ASSERT_NO_FATAL_FAILURE(first_pass());
+        EXPECT_GT(mismatches, 0);
+        pause_and_go_on();
+        ASSERT_NO_FATAL_FAILURE(second_pass());
+        the_end();
     }
 };
 
-TEST_F(OrcaInEnglish, EveryKeyIsHeard) {
-    Child game = start_game();
-    const auto ids = windows("Nifo");
-    ASSERT_EQ(ids.size(), 1u);
-    on_display("xdotool windowactivate --sync " + ids[0]);
-    auto said = hear(0, "To play: ", 30s);
-    ASSERT_TRUE(has(said, "S tells the score, the time and the pairs")) << "the help does not name the status key";
-    said = press("s", "Press F2 to start");
-    EXPECT_EQ(count(said, "Press F2 to start"), 1);
-    said = press("F2", "New game");
-    ASSERT_EQ(count(said, "New game"), 1);
-    said = press("Left", "Row 1, column 1");
-    said = press("Up", "Edge of the board");
-    EXPECT_TRUE(has(said, "Edge of the board: Row 1, column 1: face down")) << "the edge was silent";
-    const std::string first = reveal();
-    ASSERT_FALSE(first.empty());
-    said = press("space", "already face up");
-    EXPECT_EQ(count(said, "already face up"), 1);
-    said = press("Right", "Row 1, column 2");
-    const std::string second = reveal();
-    const bool pair = second.find(", pair found") != std::string::npos;
-    if (!pair) {
-        EXPECT_NE(second.find(", no match"), std::string::npos) << second;
-    }
-    said = press("s", " points, ");
-    EXPECT_TRUE(has(said, pair ? ", 1 pair found, 19 left" : ", 0 pairs found, 20 left")) << said.back();
-    if (!pair) {
-        said = press("", "both face down again", 4s);
-        EXPECT_EQ(count(said, "both face down again"), 1) << "the flip-back was silent";
-    }
-}
+TEST_F(OrcaGame, AWholeGameIsPlayedFromWhatIsHeard) { play_whole_game(); }
+
+// The same game by ear in English, Orca too.
+struct OrcaGameInEnglish : OrcaGame {
+    OrcaGameInEnglish() { w = kEnglish; }
+};
+
+TEST_F(OrcaGameInEnglish, AWholeGameIsPlayedFromWhatIsHeard) { play_whole_game(); }
 
 }  // namespace
