@@ -121,8 +121,8 @@ fault "a planted lock turns the lock off" runtime/qt/system.cpp \
 fault "another user's launch let through" runtime/qt/system.cpp \
   'if (peer_user(fd) != static_cast<long long>(::getuid())) {' 'if (false) {'
 fault "a launch turned away while the channel is busy" runtime/qt/system.cpp \
-  'if (peer_user(fd) != static_cast<long long>(::getuid())) {' \
-  'if (peer_user(fd) != static_cast<long long>(::getuid()) || static_cast<int>(peers_.size()) + 1 >= kMaxPeers) {'
+  $'    while (static_cast<int>(peers_.size()) < kMaxPeers) {\n        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);\n        if (fd < 0) return;  // none left (or an error: the next one is tried at the next wake)\n        // Only a copy of the same user may bring the game forward.\n        if (peer_user(fd) != static_cast<long long>(::getuid())) {' \
+  $'    for (;;) {\n        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);\n        if (fd < 0) return;\n        if (peer_user(fd) != static_cast<long long>(::getuid()) || static_cast<int>(peers_.size()) >= kMaxPeers) {'
 fault "a launch that was not answered told as done" runtime/qt/system.cpp \
   'if (answer.startsWith("ok\n")) return {};' 'return {};'
 fault "a launch socket that can't be made is not looked for elsewhere" runtime/qt/system.cpp \

@@ -186,9 +186,11 @@ TEST_F(HandOver, IdleClientsInEveryPlaceStillLetALaunchThrough) {
     const auto ids = windows("Nifo");
     ASSERT_EQ(ids.size(), 1u);
     keys(ids[0], "F2");
+    // Each client connects, says nothing, and connects again as soon as the
+    // game drops it: the eight places are always taken.
     Child idle = spawn({"sh", "-c",
-                        "for c in $(seq 12); do (while :; do sleep 3 | timeout 3 socat -u - UNIX-CONNECT:\"$0\"; "
-                        "done) & done; wait",
+                        "for c in $(seq 12); do (while :; do socat -u UNIX-CONNECT:\"$0\" /dev/null; done) & done; "
+                        "wait",
                         socket_path()},
                        env, path("idle.log"));
     std::this_thread::sleep_for(500ms);
