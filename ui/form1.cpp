@@ -80,8 +80,8 @@ Form1::Form1(Form1Parts parts)
     setCentralWidget(surface_);
 
     // The board lies over the whole client area, under the captions: the
-    // cells stand where they are drawn, and a screen reader reads them as a
-    // table of 5 rows and 8 columns.
+    // cells stand where they are drawn, and a screen reader reads them row
+    // by row.
     board_ = new Board(kRows, kColumns, surface_);
     board_->setGeometry(surface_->rect());
     board_->setAccessibleName(tr("Tablero"));
