@@ -329,7 +329,7 @@ std::string as_nobody(const std::string &command) {
 }
 
 TEST_F(HandOver, AnotherUserCanNeitherStopTheStartNorBringTheGameForward) {
-    if (getuid() != 0) GTEST_SKIP() << "only root can act as another user here; the guards are not proved in this run";
+    const bool root = getuid() == 0;  // only root can act as another user here
     const PassThrough open_path(home.path().toStdString());
     {
         SCOPED_TRACE("another user takes the temporary folder's place and the names a lock could use");
@@ -339,15 +339,19 @@ TEST_F(HandOver, AnotherUserCanNeitherStopTheStartNorBringTheGameForward) {
         chmod(shared_tmp.c_str(), 01777);
         chmod((cache + "/nifo").c_str(), 0777);
         const std::string squat = shared_tmp + "/nifo-" + std::to_string(getuid());
-        Child squatter = spawn({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
-                                "mkdir -m 700 \"$0\" && socat ABSTRACT-LISTEN:nifo-lock-$1,fork /dev/null & "
-                                "socat ABSTRACT-LISTEN:nifo-launch-$1,fork /dev/null & wait",
-                                squat, std::to_string(getuid())},
-                               {});
+        // As another user where the suite can be one; otherwise the same
+        // place, made open to all, which the game must not trust either.
+        Child squatter =
+            root ? spawn({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
+                          "mkdir -m 700 \"$0\" && socat ABSTRACT-LISTEN:nifo-lock-$1,fork /dev/null & "
+                          "socat ABSTRACT-LISTEN:nifo-launch-$1,fork /dev/null & wait",
+                          squat, std::to_string(getuid())},
+                         {})
+                 : spawn({"sh", "-c", "mkdir -m 777 \"$0\" && chmod 777 \"$0\" && exec sleep 120", squat}, {});
         ASSERT_TRUE(wait_until([&] {
             struct stat st {};
-            return stat(squat.c_str(), &st) == 0 && st.st_uid == 65534;
-        })) << "the other user could not make the folder";
+            return stat(squat.c_str(), &st) == 0 && (root ? st.st_uid == 65534 : (st.st_mode & 0777) == 0777);
+        })) << "the temporary folder's place was not taken";
         Env e = env;
         e.erase("XDG_RUNTIME_DIR");
         e["XDG_CACHE_HOME"] = cache;
@@ -366,17 +370,30 @@ TEST_F(HandOver, AnotherUserCanNeitherStopTheStartNorBringTheGameForward) {
         Child game = start_game();
         ASSERT_TRUE(wait_windows("Nifo", 1));
         ASSERT_TRUE(wait_until([&] { return QFile::exists(QString::fromStdString(socket_path())); }));
-        // What only a fault of the folder's or the socket's rights would allow.
-        chmod(path("runtime").c_str(), 0711);
-        chmod(socket_path().c_str(), 0666);
+        // The first guard: no one else may enter the folder or open the socket.
+        struct stat folder {}, socket {};
+        ASSERT_EQ(stat(path("runtime").c_str(), &folder), 0);
+        ASSERT_EQ(lstat(socket_path().c_str(), &socket), 0);
+        EXPECT_EQ(folder.st_mode & 077, 0u);
+        EXPECT_EQ(socket.st_mode & 077, 0u);
         StartupMessages startup(display);
-        const std::string reached =
-            run(as_nobody("printf \"prueba_TIME31\\n\" | socat -t 1 - UNIX-CONNECT:" + socket_path() +
-                          " 2>&1"));
-        ASSERT_EQ(reached.find("Permission denied"), std::string::npos) << "the other user did not reach it: " << reached;
-        ASSERT_EQ(reached.find("No such file"), std::string::npos) << reached;
-        std::this_thread::sleep_for(1500ms);
-        EXPECT_FALSE(startup.has("remove: ID=prueba_TIME31")) << "another user's launch brought the game forward";
+        if (root) {
+            // The second, for what only a fault of those rights would allow:
+            // another user who reaches the socket is not listened to.
+            chmod(path("runtime").c_str(), 0711);
+            chmod(socket_path().c_str(), 0666);
+            const std::string reached =
+                run(as_nobody("printf \"prueba_TIME31\\n\" | socat -t 1 - UNIX-CONNECT:" + socket_path() + " 2>&1"));
+            ASSERT_EQ(reached.find("Permission denied"), std::string::npos)
+                << "the other user did not reach it: " << reached;
+            ASSERT_EQ(reached.find("No such file"), std::string::npos) << reached;
+            std::this_thread::sleep_for(1500ms);
+            EXPECT_FALSE(startup.has("remove: ID=prueba_TIME31")) << "another user's launch brought the game forward";
+        } else {
+            std::cout << "[ note ] not root: the peer check behind the socket's rights is proved only where the "
+                         "suite runs as root"
+                      << std::endl;
+        }
         // The same, from the game's own user, does.
         run("printf 'prueba_TIME32\\n' | socat -t 1 - UNIX-CONNECT:" + socket_path());
         EXPECT_TRUE(wait_until([&] { return startup.has("remove: ID=prueba_TIME32"); }, 5s)) << "no raise";
