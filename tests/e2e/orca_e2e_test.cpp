@@ -318,11 +318,14 @@ struct OrcaGame : Orca {
         std::tie(row, column) = cell_in(said);
         said = press("Up", w.edge);
         EXPECT_TRUE(has(said, w.edge + corner + ": " + w.face_down)) << "the edge was silent";
-        // A menu opened and closed by keys leaves the player back on the board.
-        said = press(w.menu_key, w.menu_item);
-        EXPECT_TRUE(has(said, w.menu_item)) << "the menu did not open";
-        said = press("Escape", corner, 8s);
-        EXPECT_TRUE(has(said, corner)) << "the focus back on the board was not told";
+        // The access key opens the menu every time, and Escape leaves the
+        // player back on the board each time.
+        for (int k = 1; k <= 5; ++k) {
+            said = press(w.menu_key, w.menu_item);
+            EXPECT_TRUE(has(said, w.menu_item)) << "the menu did not open, try " << k;
+            said = press("Escape", corner, 8s);
+            EXPECT_TRUE(has(said, corner)) << "the focus back on the board was not told, try " << k;
+        }
         ASSERT_NO_FATAL_FAILURE(first_pass());
         EXPECT_GT(mismatches, 0);
         pause_and_go_on();
