@@ -12,7 +12,7 @@ MAKEFLAGS += --no-print-directory
 # the packages of Debian 13 and Debian 12 that do the same, the first that
 # apt offers being taken (tools/need).
 SVG_PLUGIN := 'qt6-svg-plugins|libqt6svg6'
-BUILD_PACKAGES := build-essential cmake make pkg-config qt6-base-dev qt6-base-dev-tools qt6-l10n-tools \
+BUILD_PACKAGES := build-essential cmake make pkg-config qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-l10n-tools \
   qt6-svg-dev libfontconfig-dev libgl-dev libxcb1-dev libxcb-xkb-dev libxkbcommon-dev libwayland-dev libcanberra-dev
 RUN_PACKAGES := $(SVG_PLUGIN) libcanberra0 libcanberra-pulse sound-theme-freedesktop \
   'fonts-liberation>=1:2|fonts-liberation2' fonts-comic-neue fonts-lato fonts-roboto-unhinted qt6-translations-l10n \

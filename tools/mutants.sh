@@ -167,4 +167,9 @@ fault "Escape leaves the menu bar with the focus" widgets/widgets.cpp \
   '        if (menu_bar_->hasFocus()) {' '        if (false) {'
 fault "the about link out of the keyboard's reach" ui/form3.cpp \
   '    label2_->set_keyboard_reachable();' ''
+fault "a launch from a terminal unheard under Wayland" ui/activation.cpp \
+  'if (!own.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", own);' ';'
+fault "the limits lifted for every queued call on the wire" widgets/compositor_size.cpp \
+  'QWindowPrivate::get(handle)->maximumSize = QSize(QWINDOWSIZE_MAX, QWINDOWSIZE_MAX);' \
+  'handle->setMaximumSize(QSize(QWINDOWSIZE_MAX, QWINDOWSIZE_MAX));'
 exit $status

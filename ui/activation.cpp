@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "widgets/look.h"
+#include "widgets/titlebar.h"
 
 namespace ui {
 
@@ -53,6 +54,12 @@ void bring_forward(QWidget *window, const QByteArray &token) {
             qputenv("XDG_ACTIVATION_TOKEN", token);  // taken by the next activation request
         else
             end_startup_feedback(window, token);
+    } else if (widgets::on_wayland()) {
+        // A launch from a terminal brings no token, and without one the
+        // compositor would never hear of it: a token of our own makes the
+        // game ask for the player's attention instead.
+        const QByteArray own = widgets::activation_token(QGuiApplication::desktopFileName());
+        if (!own.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", own);
     }
     if (window->isMinimized()) window->showNormal();
     window->raise();

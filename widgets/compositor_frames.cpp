@@ -3,6 +3,7 @@
 #include <wayland-client-core.h>
 
 #include <cstring>
+#include <string>
 
 #include "widgets/titlebar.h"
 
@@ -38,6 +39,22 @@ struct RegistryListener {
     void (*global_remove)(void *data, wl_proxy *registry, uint32_t name);
 };
 
+// xdg_activation_v1 and its token, as their protocol file describes them:
+// the requests in order (those not sent here without argument types) and the
+// token's one event.
+const wl_interface *kNoTypes[] = {nullptr, nullptr};
+const wl_message kTokenRequests[] = {{"set_serial", "uo", kNoTypes},
+                                     {"set_app_id", "s", kNoTypes},
+                                     {"set_surface", "o", kNoTypes},
+                                     {"commit", "", kNoTypes},
+                                     {"destroy", "", kNoTypes}};
+const wl_message kTokenEvents[] = {{"done", "s", kNoTypes}};
+const wl_interface kTokenInterface = {"xdg_activation_token_v1", 1, 5, kTokenRequests, 1, kTokenEvents};
+const wl_interface *kNewToken[] = {&kTokenInterface};
+const wl_message kActivationRequests[] = {
+    {"destroy", "", kNoTypes}, {"get_activation_token", "n", kNewToken}, {"activate", "so", kNoTypes}};
+const wl_interface kActivationInterface = {"xdg_activation_v1", 1, 3, kActivationRequests, 0, nullptr};
+
 }  // namespace
 
 // Asked once, on a connection of our own: the toolkit keeps its connection's
@@ -69,6 +86,63 @@ bool compositor_draws_frames() {
         return answered && offered;
     }();
     return draws;
+}
+
+// A token of our own, asked on a connection of our own: with no serial and
+// no surface behind it, the compositor takes an activation by it as a request
+// for the player's attention (GNOME says the program is ready, KDE marks its
+// task), and a token is good from any client.
+QByteArray activation_token(const QString &app_id) {
+    const WaylandClient wl;
+    if (!wl.usable()) return {};
+    wl_display *display = wl.connect(nullptr);
+    if (!display) return {};
+    struct Found {
+        uint32_t name = 0;
+        std::string token;
+        bool done = false;
+    } found;
+    static constexpr RegistryListener kListener = {
+        [](void *data, wl_proxy *, uint32_t name, const char *interface, uint32_t) {
+            if (std::strcmp(interface, kActivationInterface.name) == 0) static_cast<Found *>(data)->name = name;
+        },
+        [](void *, wl_proxy *, uint32_t) {}};
+    // The messages' numbers in their interfaces, as the protocol headers' inline
+    // functions send them.
+    constexpr uint32_t kGetRegistry = 1, kBind = 0, kDestroy = 0, kGetToken = 1, kSetAppId = 1, kCommit = 3,
+                       kDestroyToken = 4;
+    auto *as_proxy = reinterpret_cast<wl_proxy *>(display);
+    wl_proxy *registry = wl.marshal(as_proxy, kGetRegistry, wl.registry_interface, wl.version(as_proxy), 0, nullptr);
+    if (registry &&
+        wl.add_listener(registry, reinterpret_cast<void (**)(void)>(const_cast<RegistryListener *>(&kListener)),
+                        &found) == 0 &&
+        wl.roundtrip(display) >= 0 && found.name != 0) {
+        wl_proxy *activation = wl.marshal(registry, kBind, &kActivationInterface, 1, 0, found.name,
+                                          kActivationInterface.name, 1u, nullptr);
+        wl_proxy *token = activation ? wl.marshal(activation, kGetToken, &kTokenInterface, 1, 0, nullptr) : nullptr;
+        struct TokenListener {
+            void (*done)(void *data, wl_proxy *token, const char *text);
+        };
+        static constexpr TokenListener kDone = {[](void *data, wl_proxy *, const char *text) {
+            static_cast<Found *>(data)->token = text;
+            static_cast<Found *>(data)->done = true;
+        }};
+        if (token &&
+            wl.add_listener(token, reinterpret_cast<void (**)(void)>(const_cast<TokenListener *>(&kDone)), &found) ==
+                0) {
+            const QByteArray id = app_id.toUtf8();
+            wl.marshal(token, kSetAppId, nullptr, 1, 0, id.constData());
+            wl.marshal(token, kCommit, nullptr, 1, 0);
+            for (int tries = 0; tries < 3 && !found.done && wl.roundtrip(display) >= 0; ++tries) {
+            }
+        }
+        if (token) wl.marshal(token, kDestroyToken, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+        if (activation) wl.marshal(activation, kDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+        wl.roundtrip(display);
+    }
+    if (registry) wl.destroy(registry);
+    wl.disconnect(display);
+    return QByteArray::fromStdString(found.token);
 }
 
 }  // namespace widgets

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// The one place that depends on the insides of Qt's Wayland plugin.
-// Checked against Qt 6.4.2 (Debian 12).
+// The one place that depends on the insides of Qt's Wayland plugin, and on
+// one field of QtGui's private QWindowPrivate. Checked against Qt 6.4.2
+// (Debian 12) and 6.8.2 (Debian 13).
 //
 // A compositor may maximise a window by a key of its own, whatever its fixed
 // size, and a strict one (weston) then ends the program unless the next frame
@@ -15,6 +16,12 @@
 // back at once. A window that took the compositor's size asks, once that frame
 // is out, to be a plain window again, and then takes its limits back.
 //
+// The lift changes only the toolkit's own record of the upper limit, which is
+// what it bounds a configure by; the compositor is not told. Through the public
+// setter, every queued call (a frame callback on every frame, a configure on
+// every change of focus) would bracket a picture with two size-limit requests
+// and two commits.
+//
 // If a Qt update renames the class, the hook never runs; a compositor's
 // maximise then says so once on standard error.
 #include "widgets/compositor_size.h"
@@ -24,6 +31,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <QtGui/private/qwindow_p.h>
 #include <cstdio>
 #include <vector>
 
@@ -38,21 +46,33 @@ class CompositorSize : public QObject {
 public:
     explicit CompositorSize(QWidget *window) : QObject(window), window_(window) { window->installEventFilter(this); }
 
-    // The window's size limits as the platform applies them: held to the
-    // window's fixed size, or lifted. Only the upper limit is lifted: what a
-    // compositor imposes is larger. Each change is committed at once, so a
-    // window that has not shown its first frame yet is left alone: a commit
-    // with no picture would carry the window's geometry, and mutter counts
-    // that as an invalid request.
-    void hold_size_limits(bool on) {
+    // Holds the window to its fixed size again, as the platform applies it,
+    // after the compositor's size was taken. The change is committed at once,
+    // so a window that has not shown its first frame yet is left alone: a
+    // commit with no picture would carry the window's geometry, and mutter
+    // counts that as an invalid request.
+    void hold_size_limits() {
         QWindow *handle = window_->windowHandle();
         if (!handle || !handle->isExposed() || window_->minimumSize() != window_->maximumSize()) return;
-        handle->setMaximumSize(on ? window_->maximumSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-        if (on && handle->size() != window_->maximumSize()) window_->resize(window_->maximumSize());
+        handle->setMaximumSize(window_->maximumSize());
+        if (handle->size() != window_->maximumSize()) window_->resize(window_->maximumSize());
     }
+    // The upper limit lifted for a queued call of the toolkit, in the toolkit's
+    // record alone. Only the upper limit: what a compositor imposes is larger.
+    void lift_quietly() {
+        QWindow *handle = window_->windowHandle();
+        if (!handle || !handle->isExposed() || window_->minimumSize() != window_->maximumSize()) return;
+        QWindowPrivate::get(handle)->maximumSize = QSize(QWINDOWSIZE_MAX, QWINDOWSIZE_MAX);
+        lifted_quietly_ = true;
+    }
+    // After the call: a window that kept its size takes its limit back as
+    // quietly; one that took the compositor's size keeps it lifted, and the
+    // compositor hears of it when the window goes back to its own size.
     void settle_size_limits() {
         QWindow *handle = window_->windowHandle();
-        if (handle && handle->size() == window_->maximumSize()) hold_size_limits(true);
+        if (!handle || !std::exchange(lifted_quietly_, false)) return;
+        if (handle->size() == window_->maximumSize())
+            QWindowPrivate::get(handle)->maximumSize = window_->maximumSize();
     }
 
 protected:
@@ -61,6 +81,7 @@ protected:
 private:
     QWidget *window_;
     bool leaving_ = false;  // a maximised or full-screen state, left after the next frame
+    bool lifted_quietly_ = false;
 };
 
 // Runs the toolkit's queued calls on its Wayland windows with the limits of
@@ -85,7 +106,7 @@ protected:
             return false;
         running_ = ever_ran_ = true;
         std::erase_if(windows_, [](const QPointer<CompositorSize> &w) { return w.isNull(); });
-        for (auto &w : windows_) w->hold_size_limits(false);
+        for (auto &w : windows_) w->lift_quietly();
         watched->event(e);
         for (auto &w : windows_)
             if (w) w->settle_size_limits();
@@ -105,13 +126,13 @@ bool CompositorSize::eventFilter(QObject *watched, QEvent *e) {
     switch (e->type()) {
         case QEvent::Resize:
             // A plain window that took a compositor's size goes back to its own.
-            if (!(window_->windowState() & kTaken)) hold_size_limits(true);
+            if (!(window_->windowState() & kTaken)) hold_size_limits();
             break;
         case QEvent::WindowStateChange:
             // As the compositor reports it, not as asked from here.
             if (!e->spontaneous()) break;
             if (!(window_->windowState() & kTaken)) {
-                hold_size_limits(true);
+                hold_size_limits();
                 break;
             }
             if (!QueuedCallHook::instance().ever_ran()) {

@@ -44,6 +44,11 @@ private:
 // no maximise button from it.
 bool compositor_draws_frames();
 
+// An activation token asked of the Wayland compositor for the program named,
+// with nothing behind it: activating a window by it asks for the player's
+// attention. Empty where the compositor offers no activation.
+QByteArray activation_token(const QString &app_id);
+
 // Gives a window that is not shown yet a title bar of the program's own,
 // where the toolkit would frame it, on a Wayland compositor that draws no
 // frames (mutter, weston; see above); elsewhere does nothing.

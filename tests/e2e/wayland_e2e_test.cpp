@@ -35,6 +35,7 @@ struct Toplevels {
         QSize min_size, max_size;
         QSize largest_offered;                 // the largest size the compositor asked the window to take
         std::vector<std::string> states_left;  // unset_maximized and the like, in order
+        int size_limit_requests = 0;
     };
     std::vector<Window> all;
     bool maximise_asked = false;
@@ -99,6 +100,7 @@ struct Toplevels {
             if (request == "set_max_size") {
                 w.max_size = QSize(numbers[0].toInt(), numbers[1].toInt());
                 ++size_limit_requests;
+                ++w.size_limit_requests;
             }
             if (request == "set_maximized" || request == "set_fullscreen") maximise_asked = true;
             if (request.startsWith("unset_")) w.states_left.push_back(request.toStdString());
@@ -253,6 +255,10 @@ struct Wayland : AccessibleDesktop {
 };
 
 TEST_F(Wayland, PlaysByKeysAndClicksAndNoMaximiseOrResizeRequestChangesIt) {
+    // The window is held to its size once; playing and pausing (the blinking
+    // sign) only draw, and say nothing more of it.
+    const int held_at_start = toplevels().all.at(0).size_limit_requests;
+    EXPECT_GE(held_at_start, 1);
     key("F2");
     EXPECT_TRUE(wait_until([&] { return probe("status") == "F10-Pausa    F2-Nuevo Juego\n"; }));
     click(cell_centre(at, 0, 0));
@@ -261,6 +267,17 @@ TEST_F(Wayland, PlaysByKeysAndClicksAndNoMaximiseOrResizeRequestChangesIt) {
     key("F10");
     EXPECT_TRUE(wait_until([&] { return probe("windows").find("Nifo (En pausa)") != std::string::npos; }))
         << probe("windows");
+    std::this_thread::sleep_for(2s);  // the sign blinks
+    key("F10");
+    for (int row = 0; row < 2; ++row) click(cell_centre(at, row, 1));
+    key("F10");
+    EXPECT_TRUE(wait_until([&] { return probe("windows").find("Nifo (En pausa)") != std::string::npos; }))
+        << probe("windows");
+    {
+        const Toplevels drawn = toplevels();
+        EXPECT_EQ(drawn.all.at(0).size_limit_requests, held_at_start)
+            << "size-limit requests while the window was only drawn; " << drawn.commits << " commits";
+    }
     held_key_acts_at_release();
     ASSERT_NO_FATAL_FAILURE(nothing_changes_the_size());
 
@@ -382,11 +399,68 @@ TEST_F(Mutter, TheAboutWindowClosesByItsButtonWithNoRequestMutterCallsInvalid) {
         EXPECT_EQ(t.all[1].title, "Acerca de Nifo");
         EXPECT_EQ(t.protocol_errors, "");
         EXPECT_EQ(t.bare_geometry_commits, 0);
+        // Each window is held to its size once, whatever is drawn after.
+        for (size_t i = 0; i < t.all.size(); ++i)
+            EXPECT_LE(t.all[i].size_limit_requests, 1) << "window " << i << ", " << t.all[i].title;
         closes += 8;
     }
     const std::string compositor_said = read_file(path("mutter.log"));
     EXPECT_EQ(compositor_said.find("Invalid window geometry"), std::string::npos) << compositor_said;
     std::cout << "[ figures ] " << closes << " closes under mutter, none invalid" << std::endl;
+}
+
+// What a game's protocol log says of its activation requests: the tokens
+// that the compositor gave it, and those it activated a window with.
+struct Activations {
+    std::vector<std::string> given, used;
+    explicit Activations(const std::string &log) {
+        static const QRegularExpression done(R"re(xdg_activation_token_v1[@#]\d+\.done\("([^"]*)"\))re"),
+            activate(R"re(-> xdg_activation_v1[@#]\d+\.activate\("([^"]*)", wl_surface[@#]\d+\))re");
+        for (const QString &text : QString::fromStdString(log).split('\n')) {
+            if (const auto m = done.match(text); m.hasMatch()) given.push_back(m.captured(1).toStdString());
+            if (const auto m = activate.match(text); m.hasMatch()) used.push_back(m.captured(1).toStdString());
+        }
+    }
+};
+
+// A second launch from a terminal, with no token from a launcher: it ends at
+// once, and the running game activates its window with a token that the
+// compositor gave it, which the compositor takes as a request for attention.
+// Returns the game's protocol log, or nothing (and fails) where it did not.
+std::string second_launch_without_token(Desktop &d, Env env, const std::string &log) {
+    env.erase("XDG_ACTIVATION_TOKEN");
+    env.erase("DESKTOP_STARTUP_ID");
+    env.erase("WAYLAND_DEBUG");
+    Child second = spawn({NIFO_BIN}, env, d.path("second.log"));
+    EXPECT_EQ(second.wait_for(10s), std::optional<int>(0)) << read_file(d.path("second.log"));
+    std::string said;
+    const bool asked = wait_until([&] {
+        said = read_file(log);
+        const Activations a(said);
+        return !a.used.empty();
+    });
+    EXPECT_TRUE(asked) << "no activation request";
+    if (!asked) return {};
+    const Activations a(said);
+    EXPECT_EQ(a.used.size(), 1u);
+    EXPECT_NE(std::find(a.given.begin(), a.given.end(), a.used.back()), a.given.end())
+        << "activated with a token the compositor never gave: " << a.used.back();
+    return said;
+}
+
+TEST_F(Mutter, ASecondLaunchFromATerminalMakesTheGameAskForAttention) {
+    Env e = env;
+    e["WAYLAND_DISPLAY"] = "wl-nifo-m";
+    e["QT_QPA_PLATFORM"] = "wayland";
+    e["WAYLAND_DEBUG"] = "client";
+    Child game = spawn({NIFO_BIN}, e, path("nifo.log"));
+    ASSERT_TRUE(wait_until([&] { return Toplevels(read_file(path("nifo.log"))).all.size() == 1; }, 20s))
+        << read_file(path("nifo.log")).substr(0, 3000);
+    // Shown, and then listening for later launches.
+    ASSERT_TRUE(wait_until([&] { return !run("find '" + path("runtime") + "' -name '*.socket'").empty(); }));
+    const std::string log = second_launch_without_token(*this, e, path("nifo.log"));
+    EXPECT_EQ(Toplevels(log).protocol_errors, "");
+    EXPECT_TRUE(game.running());
 }
 
 // KDE's compositor on its virtual back end. It draws the frames of the
@@ -420,8 +494,8 @@ struct KWin : AccessibleDesktop {
     // What KWin says of every window: caption, then whether it draws a frame
     // round it (the frame is larger than the window's own picture), whether
     // it can be maximised and resized, and the size of the window's own
-    // picture. KWin 6 lists the windows with windowList(), KWin 5 with
-    // clientList().
+    // picture, and whether it asks for the player's attention. KWin 6 lists
+    // the windows with windowList(), KWin 5 with clientList().
     std::map<std::string, std::string> windows_as_kwin_sees_them() {
         static int n = 0;
         const std::string script = path(("check" + std::to_string(++n) + ".js").c_str());
@@ -432,7 +506,7 @@ struct KWin : AccessibleDesktop {
                "          (all[i].frameGeometry.height > all[i].bufferGeometry.height) +\n"
                "          ' maximizable=' + all[i].maximizable + ' resizeable=' + all[i].resizeable +\n"
                "          ' size=' + Math.round(all[i].bufferGeometry.width) + 'x' +\n"
-               "          Math.round(all[i].bufferGeometry.height));\n";
+               "          Math.round(all[i].bufferGeometry.height) + ' attention=' + all[i].demandsAttention);\n";
         const std::string bus = "DBUS_SESSION_BUS_ADDRESS='" + env["DBUS_SESSION_BUS_ADDRESS"] + "' ";
         run(bus +
             "dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.loadScript "
@@ -480,13 +554,33 @@ TEST_F(KWin, TheWindowsTakeTheCompositorsFrameAndStayFixed) {
     const QSize held = t.all[0].min_size;
     EXPECT_EQ(t.all[0].max_size, held);
     EXPECT_EQ(seen["Nifo"].substr(seen["Nifo"].find(" size=") + 6),
-              std::to_string(held.width()) + "x" + std::to_string(held.height()));
+              std::to_string(held.width()) + "x" + std::to_string(held.height()) + " attention=false");
     EXPECT_EQ(held.width(), 649) << "the board's width is fixed, the height follows the menu bar's font";
     const std::string log = read_file(path("nifo.log"));
     EXPECT_TRUE(log.find("zxdg_toplevel_decoration_v1@") != std::string::npos ||
                 log.find("zxdg_toplevel_decoration_v1#") != std::string::npos);
     EXPECT_NE(log.find(".configure(2)"), std::string::npos) << "the compositor did not take the frame";
     dialog.stop();
+}
+
+// Behind another program's window, the game asks for attention when launched
+// again from a terminal, and KWin marks it so.
+TEST_F(KWin, ASecondLaunchFromATerminalMakesTheGameAskForAttention) {
+    env["WAYLAND_DEBUG"] = "client";
+    Child game = start_game();
+    env.erase("WAYLAND_DEBUG");
+    ASSERT_TRUE(wait_until([&] { return probe("status") == "Pulse F2 para iniciar un nuevo juego\n"; }, 20s))
+        << read_file(path("nifo.log")).substr(0, 3000);
+    Child other = spawn({NIFO_ABOUT_CLOSE_PROBE, "1", "20000"}, env, path("probe.log"));
+    std::map<std::string, std::string> seen;
+    ASSERT_TRUE(wait_until([&] { return (seen = windows_as_kwin_sees_them()).count("Acerca de Nifo") == 1; }, 20s));
+    EXPECT_NE(seen["Nifo"].find("attention=false"), std::string::npos) << seen["Nifo"];
+    ASSERT_FALSE(second_launch_without_token(*this, env, path("nifo.log")).empty());
+    EXPECT_TRUE(wait_until(
+        [&] { return (seen = windows_as_kwin_sees_them())["Nifo"].find("attention=true") != std::string::npos; }, 10s))
+        << seen["Nifo"];
+    EXPECT_TRUE(game.running());
+    other.stop();
 }
 
 }  // namespace
