@@ -172,4 +172,6 @@ fault "a launch from a terminal unheard under Wayland" ui/activation.cpp \
 fault "the limits lifted for every queued call on the wire" widgets/compositor_size.cpp \
   'QWindowPrivate::get(handle)->maximumSize = QSize(QWINDOWSIZE_MAX, QWINDOWSIZE_MAX);' \
   'handle->setMaximumSize(QSize(QWINDOWSIZE_MAX, QWINDOWSIZE_MAX));'
+fault "game timers that may fire early" runtime/qt/timer.cpp \
+  '    timer_.setTimerType(Qt::PreciseTimer);' ''
 exit $status

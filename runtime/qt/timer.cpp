@@ -6,6 +6,10 @@
 namespace rt {
 
 QtTimer::QtTimer() {
+    // The toolkit's default, a coarse timer, may fire up to 5 % early or late:
+    // a failed turn would go back after 1425 ms instead of 1500. At a few
+    // ticks a second an exact one costs nothing.
+    timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, [this] { guarded([this] { tick(); }); });
 }
 

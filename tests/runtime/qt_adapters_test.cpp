@@ -2,6 +2,8 @@
 // The Qt adapters of the run-time services, on a real event loop and real files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,7 +63,31 @@ TEST_F(QtTimerTest, ReEnablingStartsAFreshInterval) {
     timer.set_enabled(false);
     enable(300);  // the 200 ms already waited are forgotten
     ASSERT_TRUE(support::process_until([&] { return ticks > 0; }, 3000));
-    EXPECT_GE(first_tick_ms, 270);  // a coarse timer may be up to 5% early
+    EXPECT_GE(first_tick_ms, 299);
+}
+
+// The flip-back's 1500 ms are never cut short: a coarse timer may fire up to
+// 5 % early, by where its start fell, so several are started at staggered
+// moments.
+TEST(QtTimer, NeverFiresBeforeItsInterval) {
+    constexpr int kTimers = 5, kInterval = 1500;
+    rt::QtTimer timers[kTimers];
+    QElapsedTimer since[kTimers];
+    qint64 fired_after[kTimers];
+    for (int i = 0; i < kTimers; ++i) {
+        fired_after[i] = -1;
+        timers[i].set_interval(kInterval);
+        timers[i].set_handler([&, i] {
+            if (fired_after[i] < 0) fired_after[i] = since[i].elapsed();
+            timers[i].set_enabled(false);
+        });
+        support::process_for(37);
+        since[i].start();
+        timers[i].set_enabled(true);
+    }
+    ASSERT_TRUE(support::process_until(
+        [&] { return std::all_of(fired_after, fired_after + kTimers, [](qint64 t) { return t >= 0; }); }, 5000));
+    for (int i = 0; i < kTimers; ++i) EXPECT_GE(fired_after[i], kInterval) << "timer " << i;
 }
 
 TEST_F(QtTimerTest, ANewIntervalTakesEffectAtOnce) {
