@@ -5,8 +5,26 @@
 # or that a test catches only by timing out, is a hole in the suite; the
 # script then exits with status 1.
 #   tools/mutants.sh [NAME...]     (every fault when none is named)
+#   tools/mutants.sh --check       (only whether every fault still applies to
+#                                   today's source; `make test` runs this)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" = --check ]; then
+  # Each fault's original text must stand once in its file, or the fault
+  # tests nothing any more: named, and the check fails.
+  status=0
+  fault() {
+    if ! OLD=$3 perl -0777 -ne '$n += () = /\Q$ENV{OLD}\E/g; END { exit($n == 1 ? 0 : 1) }' "$top/$2"; then
+      printf 'fault "%s": its text no longer stands once in %s\n' "$1" "$2"
+      status=1
+    fi
+  }
+  selected=()
+  # shellcheck source=/dev/null
+  . <(sed -n '/^selected=("\$@")$/,$p' "$0" | sed '1d; /^exit \$status$/d')
+  [ $status = 0 ] && echo "every fault applies"
+  exit $status
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 git -C "$top" ls-files -z | (cd "$top" && xargs -0 cp --parents -t "$scratch")
@@ -55,9 +73,9 @@ fault() {
 
 selected=("$@")
 fault "multiplier floor" game/game.cpp \
-  'if (multiplicador[primera] > 1)' 'if (multiplicador[primera] >= 1)'
+  'if (multiplicador_[primera_] > 1)' 'if (multiplicador_[primera_] >= 1)'
 fault "qualifying test" game/game.cpp \
-  'if (puntos > screen_.fifth_score())' 'if (puntos >= screen_.fifth_score())'
+  'if (puntos_ > screen_.fifth_score())' 'if (puntos_ >= screen_.fifth_score())'
 fault "deal over 39 cells" game/game.cpp \
   'random_.next() * kCells' 'random_.next() * (kCells - 1)'
 fault "unstable sort" ranking/ranking.cpp \
@@ -71,12 +89,12 @@ fault "halves away from zero" runtime/text.cpp \
 fault "array bound off by one" runtime/int16.h \
   'if (i < 0 || i >= N)' 'if (i < 0 || i > N)'
 fault "click refused before the flip-back" game/game.cpp \
-  $'    if (Timer1) Timer1_Timer();\n    if (!habilitado || !tapada[Index]) return;' \
-  $'    if (!habilitado || !tapada[Index]) return;\n    if (Timer1) Timer1_Timer();'
+  $'    if (Timer1_) Timer1_Timer();\n    if (!habilitado_ || !tapada_[Index]) return;' \
+  $'    if (!habilitado_ || !tapada_[Index]) return;\n    if (Timer1_) Timer1_Timer();'
 fault "time text truncated, not rounded" runtime/datetime.cpp \
   'std::llround(day_part * kMsPerDay)' 'static_cast<long long>(day_part * kMsPerDay)'
 fault "pause leaves a failed turn up" game/game.cpp \
-  $'clock_.now() - inicio;\n        if (Timer1) Timer1_Timer();' 'clock_.now() - inicio;'
+  $'clock_.now() - inicio_;\n        if (Timer1_) Timer1_Timer();' 'clock_.now() - inicio_;'
 fault "key release unguarded" ui/form1.cpp \
   $'    rt::guarded([&] {\n        if (e->key() == Qt::Key_F10) game_.toggle_pause();\n        if (e->key() == Qt::Key_F2) deal();\n    });' \
   $'    [&] {\n        if (e->key() == Qt::Key_F10) game_.toggle_pause();\n        if (e->key() == Qt::Key_F2) deal();\n    }();'
@@ -93,14 +111,15 @@ fault "keypad Enter repeats" ui/keyboard.cpp \
   'if (k != Qt::Key_Return && k != Qt::Key_Space) return false;'
 fault "the first of a repeated key counts" runtime/qt/settings.cpp \
   'for (auto e = all.rbegin(); e != all.rend(); ++e)' 'for (auto e = all.begin(); e != all.end(); ++e)'
-fault "a repeated key's twin kept by a write" runtime/qt/settings.cpp \
-  'e = all.erase(e);' '++e;'''
+fault "a repeated key's twin kept by a write" runtime/qt/ini.cpp \
+  $'        kept[i] = new_key;\n        per_section[s->second] += new_key;' \
+  $'        kept[i] = true;\n        per_section[s->second] += 1;'
 fault "clock ticks once a second" game/game.cpp \
-  'Timer2.set_interval(500);' 'Timer2.set_interval(1000);'
+  'Timer2_.set_interval(500);' 'Timer2_.set_interval(1000);'
 fault "a second launch's busy cursor left on" ui/activation.cpp \
   'end_startup_feedback(window, token);' '(void)token;'
 fault "the lock inherited by started programs" runtime/qt/system.cpp \
-  'O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC' 'O_RDWR | O_CREAT | O_NOFOLLOW'
+  'O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC' 'O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK'
 fault "a revealed face unspoken" ui/form1.cpp \
   '    say(game_.es_primera() ? face : tr("%1, no coinciden").arg(face));' ''
 fault "a refused key unheard" ui/form1.cpp \
