@@ -23,7 +23,9 @@ if [ "${1:-}" = --check ]; then
   # shellcheck source=/dev/null
   . <(sed -n '/^selected=("\$@")$/,$p' "$0" | sed '1d; /^exit \$status$/d')
   [ $status = 0 ] && echo "every fault applies"
-  exit $status
+  fault "the title bar's right click ignored" widgets/titlebar.cpp \
+  '        show_window_menu(window_->windowHandle(), mapTo(window_, e->position().toPoint()));' ''
+exit $status
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -193,4 +195,6 @@ fault "the limits lifted for every queued call on the wire" widgets/compositor_s
   'handle->setMaximumSize(QSize(QWINDOWSIZE_MAX, QWINDOWSIZE_MAX));'
 fault "game timers that may fire early" runtime/qt/timer.cpp \
   '    timer_.setTimerType(Qt::PreciseTimer);' ''
+fault "the title bar's right click ignored" widgets/titlebar.cpp \
+  '        show_window_menu(window_->windowHandle(), mapTo(window_, e->position().toPoint()));' ''
 exit $status

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <dlfcn.h>
+#include <qpa/qplatformnativeinterface.h>
 #include <wayland-client-core.h>
+
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <cstring>
 #include <string>
 
+#include "widgets/look.h"
 #include "widgets/titlebar.h"
 
 namespace widgets {
@@ -86,6 +91,26 @@ bool compositor_draws_frames() {
         return answered && offered;
     }();
     return draws;
+}
+
+// Qt 6.4 has no public way to the window menu: the toolkit's own resources
+// for the window (its xdg_toplevel) and for the last input (the seat and the
+// serial of the press being handled), through its native interface, which Qt
+// 6.4.2 and 6.8.2 both answer for these names.
+bool show_window_menu(QWindow *window, QPoint at) {
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    if (!native || !window || !on_wayland()) return false;
+    auto *toplevel = static_cast<wl_proxy *>(native->nativeResourceForWindow("xdg_toplevel", window));
+    void *seat = native->nativeResourceForIntegration("wl_seat");
+    if (!toplevel || !seat) return false;
+    const auto serial =
+        static_cast<uint32_t>(reinterpret_cast<quintptr>(native->nativeResourceForIntegration("serial")));
+    const WaylandClient wl;
+    if (!wl.usable()) return false;
+    // xdg_toplevel.show_window_menu, as the protocol header's inline function sends it.
+    constexpr uint32_t kShowWindowMenu = 4;
+    wl.marshal(toplevel, kShowWindowMenu, nullptr, wl.version(toplevel), 0, seat, serial, at.x(), at.y());
+    return true;
 }
 
 // A token of our own, asked on a connection of our own: with no serial and

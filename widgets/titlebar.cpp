@@ -164,6 +164,11 @@ void TitleBar::resizeEvent(QResizeEvent *) {
 }
 
 void TitleBar::mousePressEvent(QMouseEvent *e) {
+    // The compositor's window menu, as on the title bars it draws itself.
+    if (e->button() == Qt::RightButton) {
+        show_window_menu(window_->windowHandle(), mapTo(window_, e->position().toPoint()));
+        return;
+    }
     if (e->button() != Qt::LeftButton) return;
     if (QWindow *handle = window_->windowHandle()) handle->startSystemMove();  // the compositor moves it
 }

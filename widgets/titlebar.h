@@ -44,6 +44,10 @@ private:
 // no maximise button from it.
 bool compositor_draws_frames();
 
+// Asks the Wayland compositor for its window menu at a point of the window,
+// for the press being handled; false where it could not be asked.
+bool show_window_menu(QWindow *window, QPoint at);
+
 // An activation token asked of the Wayland compositor for the program named,
 // with nothing behind it: activating a window by it asks for the player's
 // attention. Empty where the compositor offers no activation.

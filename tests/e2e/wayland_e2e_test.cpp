@@ -297,6 +297,31 @@ TEST_F(Wayland, PlaysByKeysAndClicksAndNoMaximiseOrResizeRequestChangesIt) {
               << " commits in the whole run" << std::endl;
 }
 
+// A right click on the game's own title bar asks the compositor for its
+// window menu, for that click.
+TEST_F(Wayland, ARightClickOnTheTitleBarAsksForTheWindowMenu) {
+    const QPoint bar = title_bar(at);
+    ASSERT_FALSE(bar.isNull());
+    point_at(bar);
+    // Held as a person holds it. (A press and its release that reach the
+    // toolkit together leave it with the release's serial when the press is
+    // handled, and the compositor then refuses the menu, as it refuses a move.)
+    on_display("xdotool mousedown 3 sleep 0.15 mouseup 3");
+    static const QRegularExpression asked(R"re(-> xdg_toplevel[@#]\d+\.show_window_menu\(wl_seat[@#]\d+, (\d+), )re");
+    QRegularExpressionMatch m;
+    std::string log;
+    ASSERT_TRUE(wait_until([&] { return (m = asked.match(QString::fromStdString(log = read_file(path("nifo.log"))))).hasMatch(); }))
+        << "no window menu asked";
+    // For the right button's press (273), by its serial.
+    static const QRegularExpression pressed(R"re(wl_pointer[@#]\d+\.button\((\d+), \d+, 273, 1\))re");
+    const auto press = pressed.match(QString::fromStdString(log));
+    ASSERT_TRUE(press.hasMatch());
+    EXPECT_EQ(m.captured(1), press.captured(1)) << "not for the press";
+    key("Escape");
+    EXPECT_EQ(toplevels().protocol_errors, "");
+    EXPECT_TRUE(game.running());
+}
+
 // Every dialog names the main window as its parent, so the compositor keeps
 // it over the game: the end-of-game message, the name prompt, the ranking and
 // the about window, reached by keys as a player reaches them.
