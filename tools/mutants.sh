@@ -25,6 +25,10 @@ if [ "${1:-}" = --check ]; then
   [ $status = 0 ] && echo "every fault applies"
   fault "the title bar's right click ignored" widgets/titlebar.cpp \
   '        show_window_menu(window_->windowHandle(), mapTo(window_, e->position().toPoint()));' ''
+fault "dialogs not marked as such for mutter" widgets/titlebar.cpp \
+  $'    follow_compositor_size(window);\n    place_as_dialog(window);' '    follow_compositor_size(window);'
+fault "a screen reader's press answered only once done" widgets/widgets.cpp \
+  'if (name == pressAction()) QTimer::singleShot(0, widget(), press_);' 'if (name == pressAction()) press_();'
 exit $status
 fi
 scratch=$(mktemp -d)
@@ -197,4 +201,8 @@ fault "game timers that may fire early" runtime/qt/timer.cpp \
   '    timer_.setTimerType(Qt::PreciseTimer);' ''
 fault "the title bar's right click ignored" widgets/titlebar.cpp \
   '        show_window_menu(window_->windowHandle(), mapTo(window_, e->position().toPoint()));' ''
+fault "dialogs not marked as such for mutter" widgets/titlebar.cpp \
+  $'    follow_compositor_size(window);\n    place_as_dialog(window);' '    follow_compositor_size(window);'
+fault "a screen reader's press answered only once done" widgets/widgets.cpp \
+  'if (name == pressAction()) QTimer::singleShot(0, widget(), press_);' 'if (name == pressAction()) press_();'
 exit $status

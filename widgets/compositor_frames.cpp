@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -31,10 +32,27 @@ struct WaylandClient {
     decltype(&wl_proxy_add_listener) add_listener = find<decltype(wl_proxy_add_listener)>("wl_proxy_add_listener");
     decltype(&wl_proxy_destroy) destroy = find<decltype(wl_proxy_destroy)>("wl_proxy_destroy");
     decltype(&wl_proxy_get_version) version = find<decltype(wl_proxy_get_version)>("wl_proxy_get_version");
+    decltype(&wl_display_create_queue) create_queue =
+        find<decltype(wl_display_create_queue)>("wl_display_create_queue");
+    decltype(&wl_proxy_create_wrapper) create_wrapper =
+        find<decltype(wl_proxy_create_wrapper)>("wl_proxy_create_wrapper");
+    decltype(&wl_proxy_wrapper_destroy) wrapper_destroy =
+        find<decltype(wl_proxy_wrapper_destroy)>("wl_proxy_wrapper_destroy");
+    decltype(&wl_proxy_set_queue) set_queue = find<decltype(wl_proxy_set_queue)>("wl_proxy_set_queue");
+    decltype(&wl_display_roundtrip_queue) roundtrip_queue =
+        find<decltype(wl_display_roundtrip_queue)>("wl_display_roundtrip_queue");
+    decltype(&wl_display_dispatch_queue_pending) dispatch_queue_pending =
+        find<decltype(wl_display_dispatch_queue_pending)>("wl_display_dispatch_queue_pending");
     const wl_interface *registry_interface = find<const wl_interface>("wl_registry_interface");
+    const wl_interface *surface_interface = find<const wl_interface>("wl_surface_interface");
     bool usable() const {
         return connect && roundtrip && disconnect && marshal && add_listener && destroy && version &&
                registry_interface;
+    }
+    // For objects of our own on the toolkit's connection, on a queue of ours.
+    bool shares() const {
+        return usable() && create_queue && create_wrapper && wrapper_destroy && set_queue && roundtrip_queue &&
+               dispatch_queue_pending && surface_interface;
     }
 };
 
@@ -47,7 +65,7 @@ struct RegistryListener {
 // xdg_activation_v1 and its token, as their protocol file describes them:
 // the requests in order (those not sent here without argument types) and the
 // token's one event.
-const wl_interface *kNoTypes[] = {nullptr, nullptr};
+const wl_interface *kNoTypes[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 const wl_message kTokenRequests[] = {{"set_serial", "uo", kNoTypes},
                                      {"set_app_id", "s", kNoTypes},
                                      {"set_surface", "o", kNoTypes},
@@ -59,6 +77,26 @@ const wl_interface *kNewToken[] = {&kTokenInterface};
 const wl_message kActivationRequests[] = {
     {"destroy", "", kNoTypes}, {"get_activation_token", "n", kNewToken}, {"activate", "so", kNoTypes}};
 const wl_interface kActivationInterface = {"xdg_activation_v1", 1, 3, kActivationRequests, 0, nullptr};
+
+// GNOME's gtk_shell1 and its surfaces, as their protocol file describes them
+// up to version 5: the requests in order (those not sent here without
+// argument types), and every event, which must be known to be read.
+const wl_message kGtkSurfaceRequests[] = {{"set_dbus_properties", "?s?s?s?s?s?s", kNoTypes},
+                                          {"set_modal", "", kNoTypes},
+                                          {"unset_modal", "", kNoTypes},
+                                          {"present", "u", kNoTypes},
+                                          {"request_focus", "?s", kNoTypes},
+                                          {"release", "", kNoTypes},
+                                          {"titlebar_gesture", "uou", kNoTypes}};
+const wl_message kGtkSurfaceEvents[] = {{"configure", "a", kNoTypes}, {"configure_edges", "a", kNoTypes}};
+const wl_interface kGtkSurfaceInterface = {"gtk_surface1", 5, 7, kGtkSurfaceRequests, 2, kGtkSurfaceEvents};
+const wl_interface *kGetGtkSurfaceTypes[] = {&kGtkSurfaceInterface, nullptr};  // the wl_surface's, when known
+const wl_message kGtkShellRequests[] = {{"get_gtk_surface", "no", kGetGtkSurfaceTypes},
+                                        {"set_startup_id", "?s", kNoTypes},
+                                        {"system_bell", "?o", kNoTypes},
+                                        {"notify_launch", "s", kNoTypes}};
+const wl_message kGtkShellEvents[] = {{"capabilities", "u", kNoTypes}};
+const wl_interface kGtkShellInterface = {"gtk_shell1", 5, 4, kGtkShellRequests, 1, kGtkShellEvents};
 
 }  // namespace
 
@@ -92,6 +130,119 @@ bool compositor_draws_frames() {
     }();
     return draws;
 }
+
+namespace {
+
+// mutter before 46 centres a window over its parent only when it is a dialog,
+// and a Wayland client says so only through GNOME's own gtk_shell1 (GTK's
+// dialogs do it so); later, through xdg_dialog_v1, which Qt 6.8 speaks
+// itself. So where the compositor offers gtk_shell1 and no xdg_wm_dialog_v1,
+// a modal window over a parent is marked modal there, between its role and
+// its first picture: mutter places a window when it first shows it.
+class DialogPlacement : public QObject {
+public:
+    // The toolkit's connection's gtk_shell1, bound once on a queue of our own,
+    // or none where it is not wanted.
+    struct Shell {
+        WaylandClient wl;
+        wl_display *display = nullptr;
+        wl_event_queue *queue = nullptr;
+        wl_proxy *shell = nullptr;
+        uint32_t version = 0;
+    };
+    static Shell &shell() {
+        static Shell found = [] {
+            Shell s;
+            QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+            if (!native || !s.wl.shares()) return s;
+            s.display = static_cast<wl_display *>(native->nativeResourceForIntegration("wl_display"));
+            if (!s.display) return s;
+            s.queue = s.wl.create_queue(s.display);
+            auto *wrapper = static_cast<wl_proxy *>(s.wl.create_wrapper(s.display));
+            if (!s.queue || !wrapper) return s;
+            s.wl.set_queue(wrapper, s.queue);
+            struct Offered {
+                uint32_t gtk_shell = 0, gtk_version = 0;
+                bool dialogs = false;
+            } offered;
+            static constexpr RegistryListener kListener = {
+                [](void *data, wl_proxy *, uint32_t name, const char *interface, uint32_t version) {
+                    auto *o = static_cast<Offered *>(data);
+                    if (std::strcmp(interface, kGtkShellInterface.name) == 0) {
+                        o->gtk_shell = name;
+                        o->gtk_version = version;
+                    }
+                    if (std::strcmp(interface, "xdg_wm_dialog_v1") == 0) o->dialogs = true;
+                },
+                [](void *, wl_proxy *, uint32_t) {}};
+            constexpr uint32_t kGetRegistry = 1, kBind = 0;
+            wl_proxy *registry =
+                s.wl.marshal(wrapper, kGetRegistry, s.wl.registry_interface, s.wl.version(wrapper), 0, nullptr);
+            s.wl.wrapper_destroy(wrapper);
+            if (!registry) return s;
+            if (s.wl.add_listener(registry,
+                                  reinterpret_cast<void (**)(void)>(const_cast<RegistryListener *>(&kListener)),
+                                  &offered) == 0 &&
+                s.wl.roundtrip_queue(s.display, s.queue) >= 0 && offered.gtk_shell != 0 && !offered.dialogs &&
+                offered.gtk_version >= 2) {
+                kGetGtkSurfaceTypes[1] = s.wl.surface_interface;
+                s.version = std::min<uint32_t>(offered.gtk_version, 4);  // set_modal from 2, release from 4
+                s.shell = s.wl.marshal(registry, kBind, &kGtkShellInterface, s.version, 0, offered.gtk_shell,
+                                       kGtkShellInterface.name, s.version, nullptr);
+            }
+            s.wl.destroy(registry);
+            return s;
+        }();
+        return found;
+    }
+
+    explicit DialogPlacement(QWidget *window) : QObject(window), window_(window) { window->installEventFilter(this); }
+    ~DialogPlacement() override { release(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (watched == window_ && e->type() == QEvent::Show && window_->windowHandle() && !watching_) {
+            window_->windowHandle()->installEventFilter(this);
+            watching_ = true;
+        }
+        if (watched == window_ && e->type() == QEvent::Hide) release();
+        if (watched == window_->windowHandle() && e->type() == QEvent::Expose && !surface_) mark();
+        return false;
+    }
+
+private:
+    void mark() {
+        QWindow *handle = window_->windowHandle();
+        if (!handle || !handle->isExposed() || handle->modality() == Qt::NonModal || !handle->transientParent())
+            return;
+        Shell &s = shell();
+        auto *surface = static_cast<wl_proxy *>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface", handle));
+        if (!s.shell || !surface) return;
+        constexpr uint32_t kGetGtkSurface = 0, kSetModal = 1;
+        surface_ = s.wl.marshal(s.shell, kGetGtkSurface, &kGtkSurfaceInterface, s.version, 0, nullptr, surface);
+        if (surface_) s.wl.marshal(surface_, kSetModal, nullptr, s.version, 0);
+    }
+    void release() {
+        if (!surface_) return;
+        Shell &s = shell();
+        constexpr uint32_t kRelease = 5;
+        if (s.version >= 4)
+            s.wl.marshal(surface_, kRelease, nullptr, s.version, WL_MARSHAL_FLAG_DESTROY);
+        else
+            s.wl.destroy(surface_);
+        surface_ = nullptr;
+        s.wl.dispatch_queue_pending(s.display, s.queue);  // what the compositor said of it, unheard
+    }
+
+    QWidget *window_;
+    bool watching_ = false;
+    wl_proxy *surface_ = nullptr;  // its gtk_surface1 while shown
+};
+
+}  // namespace
+
+void place_as_dialog(QWidget *window) { new DialogPlacement(window); }
 
 // Qt 6.4 has no public way to the window menu: the toolkit's own resources
 // for the window (its xdg_toplevel) and for the last input (the seat and the

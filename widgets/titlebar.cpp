@@ -181,6 +181,7 @@ void frame_window(QWidget *window) {
     if (!on_wayland() || compositor_draws_frames()) return;
     add_title_bar(window);
     follow_compositor_size(window);
+    place_as_dialog(window);
 }
 
 TitleBar *add_title_bar(QWidget *window) {

@@ -44,6 +44,10 @@ private:
 // no maximise button from it.
 bool compositor_draws_frames();
 
+// Lets a compositor that centres only dialogs over their parent (mutter
+// before 46) know that the window, when shown modal over a parent, is one.
+void place_as_dialog(QWidget *window);
+
 // Asks the Wayland compositor for its window menu at a point of the window,
 // for the press being handled; false where it could not be asked.
 bool show_window_menu(QWindow *window, QPoint at);

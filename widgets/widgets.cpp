@@ -278,8 +278,12 @@ public:
         return QAccessibleWidget::text(t);
     }
     QStringList actionNames() const override { return {pressAction()}; }
+    // Done once the call has been answered, as Qt's own buttons do it: a
+    // press that opens a modal window (the last pair's end-of-game message)
+    // would otherwise keep the screen reader waiting for the answer until
+    // the window closes.
     void doAction(const QString &name) override {
-        if (name == pressAction()) press_();
+        if (name == pressAction()) QTimer::singleShot(0, widget(), press_);
     }
 
 private:

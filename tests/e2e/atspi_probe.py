@@ -15,6 +15,14 @@ does, and plays it with the keyboard alone.
     atspi_probe.py play          a whole game, learning the faces from the
                                  names; prints the total that the end-of-game
                                  message shows and the total the rules give
+    atspi_probe.py play actions  the same by the controls' own actions, as a
+                                 screen reader's commands do, with no key
+    atspi_probe.py press TITLE NAME [opens-modal]
+                                 does the action of the control NAME in the
+                                 window captioned TITLE (a button, a menu item;
+                                 one that opens a modal window is not waited for)
+    atspi_probe.py type TITLE TEXT
+                                 puts TEXT in the text field of that window
 """
 import os
 import re
@@ -25,7 +33,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 ROLE = Atspi.Role
 
@@ -108,12 +116,58 @@ def focus_game():
     subprocess.run(["xdotool", "windowfocus", "--sync", out[0]], check=True)
 
 
-class Player:
-    """Moves the focus frame by arrows and reveals cells with Space."""
+def has_actions(node):
+    try:
+        return Atspi.Action.get_n_actions(node) > 0
+    except Exception:  # not an action at all
+        return False
 
-    def __init__(self, grid):
+
+def act(node, what, opens_modal=False):
+    if node is None or not has_actions(node):
+        fail("nothing to do with " + what)
+    if opens_modal:
+        # Qt's menu items answer once the command is done, and a command that
+        # opens a modal window is done when it closes: no answer is awaited.
+        Atspi.set_timeout(500, -1)
+    try:
+        Atspi.Action.do_action(node, 0)
+    except GLib.Error:
+        if not opens_modal:
+            raise
+
+
+def windows_of(app, title):
+    """The shown windows captioned TITLE (the main window and a message can
+    share one)."""
+    found = []
+    for i in range(app.get_child_count()):
+        window = app.get_child_at_index(i)
+        if window is not None and fresh_name(window) == title and \
+                window.get_state_set().contains(Atspi.StateType.SHOWING):
+            found.append(window)
+    return found
+
+
+def control(app, title, name):
+    def find():
+        for window in windows_of(app, title):
+            for node in descendants(window):
+                if fresh_name(node).replace("&", "") == name and has_actions(node):
+                    return node
+        return None
+
+    return wait_for("%s in %s" % (name, title), find)
+
+
+class Player:
+    """Moves the focus frame by arrows and reveals cells with Space; or, by
+    actions, presses the cells as a screen reader's command does."""
+
+    def __init__(self, grid, by_actions=False):
         self.grid = grid
         self.at = None
+        self.by_actions = by_actions
 
     def go(self, row, column):
         if self.at is None:
@@ -127,20 +181,26 @@ class Player:
 
     def reveal(self, row, column):
         node = self.grid[(row, column)]
-        self.go(row, column)
-        keys("space")
+        if self.by_actions:
+            act(node, "cell %d, %d" % (row, column))
+        else:
+            self.go(row, column)
+            keys("space")
         face = wait_for("cell %d, %d to show its face" % (row, column),
                         lambda: (lambda s: s if s and s != "tapada" else None)(state(node)))
         return face.split(",")[0]
 
 
-def play(app):
+def play(app, by_actions=False):
     grid = cells(app)
     if len(grid) != 40:
         fail("%d cells in the tree" % len(grid))
-    focus_game()
-    keys("F2")
-    player = Player(grid)
+    if by_actions:
+        act(control(app, "Nifo", "Nuevo Juego (F2)"), "the new game command")
+    else:
+        focus_game()
+        keys("F2")
+    player = Player(grid, by_actions)
     order = sorted(grid)
     multiplier = {cell: 4 for cell in order}
     total = 0
@@ -249,7 +309,19 @@ def main():
     elif command == "texts":
         texts(app, sys.argv[2])
     elif command == "play":
-        play(app)
+        play(app, sys.argv[2:] == ["actions"])
+    elif command == "press":
+        act(control(app, sys.argv[2], sys.argv[3]), sys.argv[3], sys.argv[4:] == ["opens-modal"])
+    elif command == "type":
+        def field():
+            for window in windows_of(app, sys.argv[2]):
+                for node in descendants(window):
+                    if node.get_role() in (ROLE.ENTRY, ROLE.TEXT) and \
+                            node.get_state_set().contains(Atspi.StateType.EDITABLE):
+                        return node
+            return None
+
+        Atspi.EditableText.set_text_contents(wait_for("a text field in " + sys.argv[2], field), sys.argv[3])
     else:
         fail(__doc__)
 

@@ -360,11 +360,12 @@ TEST_F(Wayland, TheDialogsBelongToTheMainWindow) {
 }
 
 // GNOME's compositor, headless, on its own Wayland socket. It offers no input
-// or screenshots here, so what it is shown is driven from inside a probe.
-struct Mutter : Desktop {
+// or screenshots here, so what it is shown is driven from inside a probe or
+// through the accessibility tree; it says where it places each window.
+struct Mutter : AccessibleDesktop {
     Child compositor;
     void SetUp() override {
-        Desktop::SetUp();
+        AccessibleDesktop::SetUp();
         ASSERT_EQ(run("command -v mutter >/dev/null && echo yes"), "yes\n") << "mutter is not installed";
         // Its session bus listens in the test's own folder: the system's
         // session configuration makes the socket in /tmp, where a bus ended
@@ -389,18 +390,28 @@ struct Mutter : Desktop {
             "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n"));
         conf.close();
+        Env e = env;
+        e["MUTTER_DEBUG"] = "placement";
         compositor = spawn({"dbus-run-session", "--config-file=" + path("session.conf"), "--", "mutter", "--headless",
                             "--wayland", "--no-x11",
                             "--virtual-monitor", "1280x1024", "--wayland-display", "wl-nifo-m"},
-                           env, path("mutter.log"));
+                           e, path("mutter.log"));
         ASSERT_TRUE(
             wait_until([&] { return QFile::exists(QString::fromStdString(path("runtime") + "/wl-nifo-m")); }, 20s))
             << read_file(path("mutter.log"));
     }
     void TearDown() override {
         compositor.stop();
-        Desktop::TearDown();
+        AccessibleDesktop::TearDown();
     }
+    // How many windows mutter placed, and how many of them over their parent.
+    int placed(const char *how = "PLACEMENT: Placing window") {
+        const std::string log = read_file(path("mutter.log"));
+        int n = 0;
+        for (size_t at = 0; (at = log.find(how, at)) != std::string::npos; ++at) ++n;
+        return n;
+    }
+    int centred() { return placed(" over transient parent"); }
 };
 
 // The about window closed by its own close button, soon after it shows and
@@ -412,6 +423,7 @@ TEST_F(Mutter, TheAboutWindowClosesByItsButtonWithNoRequestMutterCallsInvalid) {
     int closes = 0;
     for (const int delay_ms : {0, 40, 60, 80, 150, 400}) {
         SCOPED_TRACE(delay_ms);
+        const int placed_before = placed(), centred_before = centred();
         const std::string log = path("probe.log");
         const std::string said =
             run("XDG_RUNTIME_DIR='" + env["XDG_RUNTIME_DIR"] + "' HOME='" + env["HOME"] +
@@ -427,6 +439,10 @@ TEST_F(Mutter, TheAboutWindowClosesByItsButtonWithNoRequestMutterCallsInvalid) {
         // Each window is held to its size once, whatever is drawn after.
         for (size_t i = 0; i < t.all.size(); ++i)
             EXPECT_LE(t.all[i].size_limit_requests, 1) << "window " << i << ", " << t.all[i].title;
+        // Every about window that was shown long enough to be placed was
+        // centred over the probe's window (which is placed too).
+        EXPECT_TRUE(wait_until([&] { return centred() - centred_before == placed() - placed_before - 1; }, 2s))
+            << "placed " << placed() - placed_before << ", centred over the parent " << centred() - centred_before;
         closes += 8;
     }
     const std::string compositor_said = read_file(path("mutter.log"));
@@ -471,6 +487,40 @@ std::string second_launch_without_token(Desktop &d, Env env, const std::string &
     EXPECT_NE(std::find(a.given.begin(), a.given.end(), a.used.back()), a.given.end())
         << "activated with a token the compositor never gave: " << a.used.back();
     return said;
+}
+
+// Every dialog of the game opens centred over it, as mutter places dialogs:
+// the end-of-game message, the name prompt, the ranking and the about window,
+// reached as a screen reader's commands reach them.
+TEST_F(Mutter, TheGamesDialogsOpenCentredOverIt) {
+    env["WAYLAND_DISPLAY"] = "wl-nifo-m";
+    env["QT_QPA_PLATFORM"] = "wayland";
+    Child game = start_game();
+    ASSERT_TRUE(wait_until([&] { return probe("status") == "Pulse F2 para iniciar un nuevo juego\n"; }, 20s))
+        << read_file(path("nifo.log")).substr(0, 3000);
+    ASSERT_TRUE(wait_until([&] { return placed() == 1; })) << "the game's window was not placed";
+    const std::string played = probe("play actions");
+    ASSERT_EQ(played.rfind("shown ", 0), 0u) << played;
+    struct Step {
+        const char *dialog, *then;  // the dialog shown, and the probe's command that moves on from it
+    } steps[] = {{"the end-of-game message", "press Nifo Aceptar"},
+                 {"the name prompt", "type Nombre Ana"},
+                 {"", "press Nombre Aceptar"},
+                 {"the ranking", "press Ranking Aceptar"},
+                 {"", "press Nifo 'Acerca de..' opens-modal"},
+                 {"the about window", ""}};
+    int dialogs = 0;
+    for (const auto &step : steps) {
+        if (*step.dialog) {
+            ++dialogs;
+            EXPECT_TRUE(wait_until([&] { return placed() == 1 + dialogs; })) << step.dialog << " was not shown";
+            EXPECT_EQ(centred(), dialogs) << step.dialog << " was not centred over the game";
+        }
+        if (*step.then) {
+            EXPECT_EQ(probe(step.then), "") << step.then;
+        }
+    }
+    EXPECT_TRUE(game.running());
 }
 
 TEST_F(Mutter, ASecondLaunchFromATerminalMakesTheGameAskForAttention) {

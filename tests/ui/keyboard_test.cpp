@@ -13,6 +13,7 @@
 
 #include "form1_fixture.h"
 #include "support/contrast.h"
+#include "support/wakeups.h"
 #include "ui/pictures.h"
 
 namespace {
@@ -178,10 +179,11 @@ TEST_F(KeyboardPlay, CellsTellAScreenReaderWhereTheyAreAndWhatTheyShow) {
     QAccessibleInterface *link = QAccessible::queryAccessibleInterface(&form->Label2());
     EXPECT_EQ(link->role(), QAccessible::Link);
     EXPECT_EQ(link->text(QAccessible::Name), "www.example.com");
-    // A screen reader's press is a click.
+    // A screen reader's press is a click, made once its call is answered.
     QAccessibleInterface *other = QAccessible::queryAccessibleInterface(&form->img(c));
     other->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_TRUE(name(c).endsWith(": dado"));
+    EXPECT_FALSE(name(c).endsWith(": dado")) << "pressed before the call was answered";
+    EXPECT_TRUE(support::process_until([&] { return name(c).endsWith(": dado"); }, 1000));
 }
 
 // What the player hears after each key, as a screen reader gets it: the
