@@ -18,9 +18,6 @@
 #include "ui/sound.h"
 #include "widgets/look.h"
 #include "widgets/widgets.h"
-#ifdef NIFO_END_AT_FIRST_PAINT
-#include "first_paint.h"
-#endif
 
 int main(int argc, char **argv) {
     // One copy per user: a second one hands its activation token to the copy
@@ -50,20 +47,7 @@ int main(int argc, char **argv) {
     widgets::FontConfigLoad fonts;
     QApplication app(argc, argv);
     fonts.wait();
-#ifdef NIFO_END_AT_FIRST_PAINT
-    EndAtFirstPaint end_at_first_paint;
-#endif
-    ui::install_error_report();
-    ui::install_translations();
-    widgets::install_accessibility();
-    const auto keyboard = ui::install_keyboard();
-    QGuiApplication::setApplicationDisplayName(QString());
-    QGuiApplication::setDesktopFileName(QStringLiteral("nifo"));
-    widgets::install_font_substitutions();
-    QApplication::setStyle(new widgets::GameStyle);
-    // After the platform theme and the style have spoken: every window, Qt's
-    // own dialogs included, in the colours it was drawn for.
-    QApplication::setPalette(widgets::game_palette());
+    const auto setup = ui::set_up_program();
 
     // Everything of the program's own is gone before the application object.
     const int status = [&] {

@@ -2,7 +2,8 @@
 #pragma once
 // For counting the instructions of start-up: the program ends as soon as its
 // first window has been painted, before anything else runs. Built into the
-// benchmarks' copies only.
+// benchmarks' copies only, by first_paint.cpp, from the application object's
+// construction on: the programs' own main() knows nothing of it.
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -12,7 +13,7 @@
 
 class EndAtFirstPaint : public QObject {
 public:
-    EndAtFirstPaint() { QApplication::instance()->installEventFilter(this); }
+    EndAtFirstPaint() : QObject(QApplication::instance()) { QApplication::instance()->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override {

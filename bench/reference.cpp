@@ -4,15 +4,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>
-#ifdef NIFO_END_AT_FIRST_PAINT
-#include "first_paint.h"
-#endif
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-#ifdef NIFO_END_AT_FIRST_PAINT
-    EndAtFirstPaint end_at_first_paint;
-#endif
     QWidget window;
     window.setWindowTitle(QStringLiteral("Referencia"));
     window.setFixedSize(649, 494);

@@ -29,6 +29,8 @@ fault "dialogs not marked as such for mutter" widgets/titlebar.cpp \
   $'    follow_compositor_size(window);\n    place_as_dialog(window);' '    follow_compositor_size(window);'
 fault "a screen reader's press answered only once done" widgets/widgets.cpp \
   'if (name == pressAction()) QTimer::singleShot(0, widget(), press_);' 'if (name == pressAction()) press_();'
+fault "the designed palette kept from Qt's own dialogs" ui/app.cpp \
+  '    QApplication::setPalette(widgets::game_palette());' ''
 exit $status
 fi
 scratch=$(mktemp -d)
@@ -205,4 +207,6 @@ fault "dialogs not marked as such for mutter" widgets/titlebar.cpp \
   $'    follow_compositor_size(window);\n    place_as_dialog(window);' '    follow_compositor_size(window);'
 fault "a screen reader's press answered only once done" widgets/widgets.cpp \
   'if (name == pressAction()) QTimer::singleShot(0, widget(), press_);' 'if (name == pressAction()) press_();'
+fault "the designed palette kept from Qt's own dialogs" ui/app.cpp \
+  '    QApplication::setPalette(widgets::game_palette());' ''
 exit $status

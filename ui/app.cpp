@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/app.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLibraryInfo>
@@ -12,7 +13,9 @@
 #include <cstdlib>
 
 #include "runtime/translate.h"
+#include "widgets/look.h"
 #include "widgets/titlebar.h"
+#include "widgets/widgets.h"
 
 namespace ui {
 
@@ -79,6 +82,24 @@ void use_language(const QString &code) {
 
 void install_translations() {
     use_language(desktop_language(qgetenv("LANGUAGE"), qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG")));
+}
+
+ProgramSetup set_up_program(const QString &language) {
+    install_error_report();
+    if (language.isEmpty())
+        install_translations();
+    else
+        use_language(language);
+    widgets::install_accessibility();
+    ProgramSetup setup{install_keyboard()};
+    QGuiApplication::setApplicationDisplayName(QString());
+    QGuiApplication::setDesktopFileName(QStringLiteral("nifo"));
+    widgets::install_font_substitutions();
+    QApplication::setStyle(new widgets::GameStyle);
+    // After the platform theme and the style have spoken: every window, Qt's
+    // own dialogs included, in the colours it was drawn for.
+    QApplication::setPalette(widgets::game_palette());
+    return setup;
 }
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "runtime/error.h"
+#include "ui/keyboard.h"
 
 namespace ui {
 
@@ -39,5 +40,16 @@ QString desktop_language(const QByteArray &language, const QByteArray &lc_all, c
 void use_language(const QString &code);
 // The same, for the desktop's language.
 void install_translations();
+
+// What the program sets up on its application object before its first
+// window, in the one place that the program, its window tests and its probes
+// all use, so that every one of them shows the game as the player sees it:
+// the error report, the language (the desktop's, or the one named),
+// accessibility, the keyboard, the program's names, the fonts, the style and
+// the palette. The keyboard's filter lives as long as what it returns.
+struct ProgramSetup {
+    std::unique_ptr<HeldKeyFilter> keyboard;
+};
+[[nodiscard]] ProgramSetup set_up_program(const QString &language = {});
 
 }  // namespace ui

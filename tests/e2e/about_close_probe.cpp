@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "ui/app.h"
 #include "ui/form3.h"
 #include "widgets/look.h"
 #include "widgets/titlebar.h"
@@ -30,9 +31,7 @@ widgets::TitleBar *title_bar(QWidget &window) {
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    widgets::install_font_substitutions();
-    QApplication::setStyle(new widgets::GameStyle);
-    QApplication::setPalette(widgets::game_palette());
+    const auto setup = ui::set_up_program();
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 6, delay_ms = argc > 2 ? std::atoi(argv[2]) : 700;
     NoBrowser browser;
     QWidget main;

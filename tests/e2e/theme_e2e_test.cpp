@@ -132,28 +132,56 @@ struct Themed : AccessibleDesktop, ::testing::WithParamInterface<ThemeRow> {
                              << where.x() << "," << where.y() << " " << where.width() << "×" << where.height() << ")";
     }
 
+    // One of Qt's own dialogs: its texts may take the theme's font, and its
+    // icon the theme's, but its colours are the game's, as with no theme: the
+    // colour that most of its picture has is that of the same dialog with no
+    // theme.
+    static QRgb main_colour(const QImage &shot) {
+        std::map<QRgb, int> count;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) ++count[shot.pixel(x, y)];
+        return std::max_element(count.begin(), count.end(),
+                                [](const auto &a, const auto &b) { return a.second < b.second; })
+            ->first;
+    }
+    void check_colours(const std::string &what, const std::string &id, bool taking_plain) {
+        const QImage shot = settled(id);
+        ASSERT_FALSE(shot.isNull()) << what;
+        if (taking_plain) {
+            plain()[what] = shot;
+            return;
+        }
+        const QRgb want = main_colour(plain()[what]), got = main_colour(shot);
+        EXPECT_EQ(QColor(got).name().toStdString(), QColor(want).name().toStdString())
+            << what << ": not in the game's colours";
+    }
+
     // A game to its end with a store that can't be written, its folder now a
     // file: the end message, the name prompt, the failed-save box, the ranking.
-    void end_with_a_failed_save(const std::string &main, const std::string &config) {
+    void end_with_a_failed_save(const std::string &main, const std::string &config, bool taking_plain) {
         ASSERT_EQ(std::rename((config + "/nifo").c_str(), (config + "/nifo.kept").c_str()), 0);
         std::ofstream(config + "/nifo") << "not a folder\n";
         const std::string message = play_to_the_end(main);
         ASSERT_FALSE(message.empty()) << "the game did not reach its end";
         ASSERT_TRUE(wait_focus(message));
         check_texts("Nifo", {"Fin del Juego", "Aceptar"});
+        check_colours("the end-of-game message", message, taking_plain);
         keys(message, "Return");
         const auto prompt = windows("Nombre");
         ASSERT_EQ(prompt.size(), 1u);
         ASSERT_TRUE(wait_focus(prompt[0]));
         on_display("xdotool type --delay 40 Ana");
         check_texts("Nombre", {"Escribime tu nombre", "Ana", "Aceptar", "Cancelar"});
+        check_colours("the name prompt", prompt[0], taking_plain);
         keys(prompt[0], "Return");
+        std::string warning;
         ASSERT_TRUE(wait_until([&] {
-            std::string focus = on_display("xdotool getwindowfocus -f");
-            if (!focus.empty()) focus.pop_back();
-            return focus != main && focus != prompt[0] && title(focus) == "Nifo\n";
+            warning = on_display("xdotool getwindowfocus -f");
+            if (!warning.empty()) warning.pop_back();
+            return warning != main && warning != prompt[0] && title(warning) == "Nifo\n";
         })) << "no failed-save box";
         check_texts("Nifo", {"No se pudo guardar el ranking", "Aceptar"});
+        check_colours("the failed-save box", warning, taking_plain);
         on_display("xdotool key Return");
         const auto ranking = windows("Ranking");
         ASSERT_EQ(ranking.size(), 1u);
@@ -203,7 +231,7 @@ struct Themed : AccessibleDesktop, ::testing::WithParamInterface<ThemeRow> {
         ASSERT_TRUE(wait_windows("Ranking", 0));
 
         std::cout << "[ step ] " << row.name << ": a game to its end, with a save that fails" << std::endl;
-        ASSERT_NO_FATAL_FAILURE(end_with_a_failed_save(main, config));
+        ASSERT_NO_FATAL_FAILURE(end_with_a_failed_save(main, config, taking_plain));
         std::cout << "[ step ] " << row.name << ": the about window" << std::endl;
 
         const auto about = open_from_menu(main, "Right Return", "Acerca de Nifo");

@@ -173,6 +173,22 @@ TEST_F(DarkTheme, TheGamesOwnColoursKeepTheirContrast) {
     }
 }
 
+// The program's setup puts the game's colours over what a dark theme gave the
+// application, so Qt's own dialogs (which take the application's palette, not
+// their parent's) show them too.
+TEST(ProgramSetup, PutsTheGamesColoursOverTheThemes) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(dark_palette());
+    {
+        const auto setup = ui::set_up_program(QStringLiteral("es"));
+        const QPalette now = QApplication::palette(), game = widgets::game_palette();
+        for (const auto role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+                                QPalette::Button, QPalette::ButtonText})
+            EXPECT_EQ(now.color(role), game.color(role)) << "role " << role;
+    }
+    QApplication::setPalette(before);
+}
+
 // ---- fonts ----
 
 // Each face the windows ask for by the first family of its name and its

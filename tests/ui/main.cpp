@@ -4,9 +4,6 @@
 #include <QApplication>
 
 #include "ui/app.h"
-#include "ui/keyboard.h"
-#include "widgets/look.h"
-#include "widgets/widgets.h"
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -15,10 +12,9 @@ int main(int argc, char **argv) {
     // process that already has threads.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QApplication app(argc, argv);
-    ui::install_error_report();
-    widgets::install_font_substitutions();
-    widgets::install_accessibility();
-    const auto keyboard = ui::install_keyboard();  // as the program has it
+    // As the program has it, in the game's own Spanish whatever the machine's
+    // language (the tests of a translation ask for it).
+    const auto setup = ui::set_up_program(QStringLiteral("es"));
     // Windows come and go between tests; the last one closing must not leave
     // a quit pending that would end every later modal loop at once.
     QApplication::setQuitOnLastWindowClosed(false);
