@@ -19,14 +19,19 @@
 
 namespace ui {
 
-std::unique_ptr<QMessageBox> error_box(const rt::RuntimeError &error) {
-    const QString text = QCoreApplication::translate("ui::App", "Error %1 en tiempo de ejecución:\n\n%2")
-                             .arg(error.number())
-                             .arg(QString::fromStdString(error.description()));
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Nifo"), text, QMessageBox::Ok);
+std::unique_ptr<QMessageBox> game_message(QMessageBox::Icon icon, const QString &text, QWidget *parent) {
+    auto box = std::make_unique<QMessageBox>(icon, QStringLiteral("Nifo"), text, QMessageBox::Ok, parent);
     box->button(QMessageBox::Ok)->setText(QCoreApplication::translate("ui::App", "Aceptar"));
+    if (parent) box->setWindowModality(Qt::ApplicationModal);
     widgets::frame_window(box.get());
     return box;
+}
+
+std::unique_ptr<QMessageBox> error_box(const rt::RuntimeError &error) {
+    return game_message(QMessageBox::Critical,
+                        QCoreApplication::translate("ui::App", "Error %1 en tiempo de ejecución:\n\n%2")
+                            .arg(error.number())
+                            .arg(QString::fromStdString(error.description())));
 }
 
 void report_and_end(const rt::RuntimeError &error) {

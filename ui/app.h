@@ -12,6 +12,10 @@
 
 namespace ui {
 
+// A message of the game: captioned "Nifo", with one "Aceptar" button, framed
+// for the desktop, and modal to the whole program over the parent it has.
+std::unique_ptr<QMessageBox> game_message(QMessageBox::Icon icon, const QString &text, QWidget *parent = nullptr);
+
 // The message box that tells of a run-time error, captioned "Nifo".
 std::unique_ptr<QMessageBox> error_box(const rt::RuntimeError &error);
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "runtime/error.h"
+#include "ui/app.h"
 #include "ui/form3.h"
 #include "widgets/announce.h"
 #include "widgets/look.h"
@@ -428,11 +429,7 @@ void Form1::message_box(std::string_view text) {
         QTimer::singleShot(kSpokenBeforeDialog, &moment, &QEventLoop::quit);
         moment.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Nifo"), text_of(text), QMessageBox::Ok, this);
-    box.button(QMessageBox::Ok)->setText(tr("Aceptar"));
-    box.setWindowModality(Qt::ApplicationModal);
-    frame_window(&box);
-    box.exec();
+    game_message(QMessageBox::Information, text_of(text), this)->exec();
 }
 
 std::string Form1::input_box(std::string_view prompt, std::string_view title) {
@@ -459,16 +456,13 @@ void Form1::update_ranking(std::int16_t actual, const std::string &nombre2) {
     ranking_window().actualizar(actual, QString::fromStdString(nombre2));
     if (rules_.save_problem().isEmpty()) return;
     // Said at once, before the ranking shows the row as if it were kept.
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Nifo"),
-                    tr("No se pudo guardar el ranking: %1.\n\nEl resultado se ve en el ranking mientras el juego siga "
-                       "abierto, y se volverá a guardar con el próximo resultado que entre en él. Si cierras el juego "
-                       "antes, se perderá.")
-                        .arg(rules_.save_problem()),
-                    QMessageBox::Ok, this);
-    box.button(QMessageBox::Ok)->setText(tr("Aceptar"));
-    box.setWindowModality(Qt::ApplicationModal);
-    frame_window(&box);
-    box.exec();
+    game_message(QMessageBox::Warning,
+                 tr("No se pudo guardar el ranking: %1.\n\nEl resultado se ve en el ranking mientras el juego siga "
+                    "abierto, y se volverá a guardar con el próximo resultado que entre en él. Si cierras el juego "
+                    "antes, se perderá.")
+                     .arg(rules_.save_problem()),
+                 this)
+        ->exec();
 }
 
 void Form1::show_ranking_modal() { ranking_window().show_modal(); }
