@@ -41,14 +41,6 @@ public:
     void Timer2_Timer();
     void Timer3_Timer();
 
-    // The procedures below are public so that tests can drive them the way the
-    // window's handlers do.
-    void repartir();
-    void dar_vuelta(const std::int16_t &n1, const std::int16_t &n2);
-    void dar_puntos(const std::int16_t &n1, const std::int16_t &n2);
-    void fin();
-    void pausa();
-
     // A game has been started and has not ended yet (running or paused).
     bool in_progress() const { return en_curso_; }
 
@@ -77,6 +69,13 @@ private:
     // Tests that inject a fault (a score about to overflow, a turn pointing
     // off the board) and the bench reach the state through this one door.
     friend struct TestSeam;
+
+    // The documents' procedures, run by the commands and events above.
+    void repartir();
+    void dar_vuelta(const std::int16_t &n1, const std::int16_t &n2);
+    void dar_puntos(const std::int16_t &n1, const std::int16_t &n2);
+    void fin();
+    void pausa();
 
     rt::FixedArray<std::int16_t, kCells> valor_;
     rt::FixedArray<bool, kCells> usada_;

@@ -6,6 +6,7 @@
 
 #include "recording_screen.h"
 #include "runtime/error.h"
+#include "support/game_seam.h"
 
 namespace {
 
@@ -419,7 +420,7 @@ TEST_F(GameTest, NewGameFromEveryState) {
 TEST_F(GameTest, BadCellIndexIsARunTimeError) {
     g.nuevo_juego();
     try {
-        g.dar_vuelta(0, 40);
+        game::TestSeam::dar_vuelta(g, 0, 40);
         FAIL() << "no error";
     } catch (const rt::RuntimeError &e) {
         EXPECT_EQ(e.number(), rt::kSubscriptOutOfRange);

@@ -12,6 +12,7 @@ struct TestSeam {
     static void set_primera(Game &g, std::int16_t cell) { g.primera_ = cell; }
     static void set_es_primera(Game &g, bool first) { g.es_primera_ = first; }
     static void cover(Game &g, std::int16_t cell) { g.tapada_[cell] = true; }
+    static void dar_vuelta(Game &g, std::int16_t n1, std::int16_t n2) { g.dar_vuelta(n1, n2); }
 };
 
 }  // namespace game
