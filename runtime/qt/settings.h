@@ -68,8 +68,7 @@ public:
 //   its holder; a writer gives up after two seconds. One copy of the game
 //   per user does not make it needless: that lock is one machine's (in its
 //   runtime folder), a home on NFS is shared by every machine the user logs
-//   into, a copy that finds no private folder plays without it, and other
-//   programs (the tests' writers, a second game's store) save here too.
+//   into, and a copy that finds no private folder plays without it.
 // - A store that is a symbolic link is written through only to a regular
 //   file of the user's own; a link to anything else is never written
 //   through, and the save says why.
