@@ -24,13 +24,12 @@ export DISPLAY=:$(head -1 "$work/display")
 win=$(xdotool search --sync --onlyvisible --name '^Nifo$' | head -1)
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$win")"
-top=$((Y + HEIGHT - 494))
-# Cell index to the centre of its place on the screen.
-grid=(0 1 2 3 4 25 34 39 5 6 7 8 9 26 33 38 10 11 12 13 14 27 32 37 15 16 17 18 19 28 31 36 20 21 22 23 24 29 30 35)
+# Cell index to the centre of its place on the screen, as the game lays it out.
 declare -A cx cy
-for k in "${!grid[@]}"; do
-  i=${grid[$k]}; cx[$i]=$((X + 16 + 80 * (k % 8) + 28)); cy[$i]=$((top + 32 + 80 * (k / 8) + 28))
-done
+while read -r i x y; do
+  if [ "$i" = client_height ]; then top=$((Y + HEIGHT - x)); continue; fi
+  cx[$i]=$((X + x)); cy[$i]=$((top + y))
+done < <("$build/tests/board_places")
 click() { xdotool mousemove "${cx[$1]}" "${cy[$1]}" click 1; }
 face() { import -window root -crop "40x40+$((cx[$1] - 20))+$((cy[$1] - 20))" -depth 8 rgb:- | md5sum | cut -c1-32; }
 

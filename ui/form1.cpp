@@ -33,34 +33,16 @@ QString text_of(std::string_view s) { return QString::fromUtf8(s.data(), static_
 }  // namespace
 
 QRect Form1::cell_rect(int i) {
-    int row, column;
-    if (i < 25) {
-        row = i / 5;
-        column = i % 5;
-    } else if (i < 30) {  // down the sixth column
-        row = i - 25;
-        column = 5;
-    } else if (i < 35) {  // up the seventh
-        row = 34 - i;
-        column = 6;
-    } else {  // up the eighth
-        row = 39 - i;
-        column = 7;
-    }
-    return twips_rect(240 + 1200 * column, 480 + 1200 * row, 840, 840);
+    const board::Place at = board::place_of(i);
+    return {board::left_of(at.column), board::top_of(at.row), board::kSide, board::kSide};
 }
 
 QPoint Form1::cell_place(int i) {
-    const QRect r = cell_rect(i), first = cell_rect(0);
-    const int pitch = cell_rect(1).x() - first.x();
-    return {(r.x() - first.x()) / pitch, (r.y() - first.y()) / pitch};
+    const board::Place at = board::place_of(i);
+    return {at.column, at.row};
 }
 
-int Form1::cell_at(int row, int column) {
-    for (int i = 0; i < game::kCells; ++i)
-        if (cell_place(i) == QPoint(column, row)) return i;
-    return -1;
-}
+int Form1::cell_at(int row, int column) { return board::cell_at(row, column); }
 
 Form1::Form1(Form1Parts parts)
     : parts_(parts),
@@ -77,7 +59,7 @@ Form1::Form1(Form1Parts parts)
 
     // The client area below the menu bar.
     surface_ = new Surface(this);
-    surface_->setFixedSize(649, 494);
+    surface_->setFixedSize(board::kClientWidth, board::kClientHeight);
     setCentralWidget(surface_);
 
     // The board lies over the whole client area, under the captions: the

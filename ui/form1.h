@@ -13,6 +13,7 @@
 #include "ranking/frmrank.h"
 #include "ranking/ranking.h"
 #include "runtime/qt/settings.h"
+#include "ui/board_layout.h"
 #include "ui/pictures.h"
 #include "ui/sound.h"
 #include "widgets/widgets.h"
@@ -94,7 +95,7 @@ public:
     // as (column, row); and the cell at a place of that grid.
     static QPoint cell_place(int i);
     static int cell_at(int row, int column);
-    static constexpr int kRows = 5, kColumns = 8;
+    static constexpr int kRows = board::kRows, kColumns = board::kColumns;
 
     // The keyboard's focus frame: the framed cell, or -1 before the keyboard
     // was first used; and whether the frame shows.

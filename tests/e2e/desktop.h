@@ -12,6 +12,7 @@
 #include <map>
 
 #include "e2e/harness.h"
+#include "ui/board_layout.h"
 
 namespace e2e {
 
@@ -79,16 +80,8 @@ struct Desktop : ::testing::Test {
     }
     // Screen position of the centre of cell i of a main window.
     static std::pair<int, int> cell_centre(const Geometry &g, int i) {
-        static const int grid[5][8] = {{0, 1, 2, 3, 4, 25, 34, 39},
-                                       {5, 6, 7, 8, 9, 26, 33, 38},
-                                       {10, 11, 12, 13, 14, 27, 32, 37},
-                                       {15, 16, 17, 18, 19, 28, 31, 36},
-                                       {20, 21, 22, 23, 24, 29, 30, 35}};
-        const int client_top = g.y + g.h - 494;  // below the menu bar
-        for (int r = 0; r < 5; ++r)
-            for (int c = 0; c < 8; ++c)
-                if (grid[r][c] == i) return {g.x + 16 + 80 * c + 28, client_top + 32 + 80 * r + 28};
-        return {0, 0};
+        const int client_top = g.y + g.h - ui::board::kClientHeight;  // below the menu bar
+        return {g.x + ui::board::centre_x(i), client_top + ui::board::centre_y(i)};
     }
     void click_cell(const Geometry &g, int i) {
         auto [cx, cy] = cell_centre(g, i);

@@ -282,7 +282,7 @@ TEST_F(Desktop, OnlyALiveCopyBlocksNotAProgramItStarted) {
         const auto ids = windows("Nifo");
         ASSERT_EQ(ids.size(), 1u);
         const Geometry g = geometry(ids[0]);
-        const int client_top = g.y + g.h - 494;
+        const int client_top = g.y + g.h - ui::board::kClientHeight;
         on_display("xdotool mousemove " + std::to_string(g.x + 240) + " " + std::to_string(client_top + 440) +
                    " click 1");
         ASSERT_TRUE(wait_until([&] { return QFile::exists(bin + "/xdg-open.pid"); })) << "the link opened nothing";

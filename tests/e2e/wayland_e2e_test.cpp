@@ -169,15 +169,16 @@ struct Wayland : AccessibleDesktop {
     }
     // Screen position of a cell's centre, by its place in the grid.
     static QPoint cell_centre(const QRect &strip, int row, int column) {
-        const int surface_top = strip.bottom() + 1 - 494;
-        return {strip.left() + 16 + 80 * column + 28, surface_top + 32 + 80 * row + 28};
+        const int surface_top = strip.bottom() + 1 - ui::board::kClientHeight;
+        const int i = ui::board::cell_at(row, column);
+        return {strip.left() + ui::board::centre_x(i), surface_top + ui::board::centre_y(i)};
     }
     // The middle of the main window's title bar: above the menu bar, below
     // the bar's top edge, which has a colour of its own.
     QPoint title_bar(const QRect &strip) {
         const QByteArray shot = screen();
         const int x = strip.center().x();
-        for (int y = strip.bottom() + 1 - 494; y >= 0; --y) {
+        for (int y = strip.bottom() + 1 - ui::board::kClientHeight; y >= 0; --y) {
             const char *p = shot.constData() + (y * 1024 + x) * 3;
             if (p[0] == char(20) && p[1] == char(41) && p[2] == char(86)) return {x, y + 15};
         }

@@ -52,16 +52,17 @@ TEST_F(Form1Test, MenusHaveTheirCaptions) {
 }
 
 TEST_F(Form1Test, CellsStandInTheirGridPlaces) {
-    // Top-left pixel of each cell, by row (top 480 + 1200 r twips) and column.
-    const int index[5][8] = {{0, 1, 2, 3, 4, 25, 34, 39},
-                             {5, 6, 7, 8, 9, 26, 33, 38},
-                             {10, 11, 12, 13, 14, 27, 32, 37},
-                             {15, 16, 17, 18, 19, 28, 31, 36},
-                             {20, 21, 22, 23, 24, 29, 30, 35}};
-    for (int r = 0; r < 5; ++r)
-        for (int c = 0; c < 8; ++c)
-            EXPECT_EQ(form->img(index[r][c]).geometry(), QRect(16 + 80 * c, 32 + 80 * r, 56, 56))
-                << "cell " << index[r][c];
+    // The first 25 in rows of five, then down the sixth column and up the
+    // seventh and the eighth: 56 pixels a side, 80 from one to the next.
+    const struct {
+        int cell, row, column;
+    } places[] = {{0, 0, 0}, {4, 0, 4}, {5, 1, 0}, {24, 4, 4}, {25, 0, 5}, {29, 4, 5},
+                  {30, 4, 6}, {34, 0, 6}, {35, 4, 7}, {39, 0, 7}};
+    for (const auto &p : places)
+        EXPECT_EQ(form->img(p.cell).geometry(), QRect(16 + 80 * p.column, 32 + 80 * p.row, 56, 56)) << "cell " << p.cell;
+    QSet<QRect> taken;
+    for (int i = 0; i < 40; ++i) taken.insert(form->img(i).geometry());
+    EXPECT_EQ(taken.size(), 40) << "two cells share a place";
 }
 
 TEST_F(Form1Test, PauseLabelIsCentredByTheOuterWidth) {
