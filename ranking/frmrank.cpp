@@ -71,7 +71,6 @@ frmrank::frmrank(Ranking &rules, const RankingPictures *pictures, QWidget *paren
     command1_->setGeometry(twips_rect(1800, 3360, 1215, 495));
     command1_->setDefault(true);
     connect(command1_, &QPushButton::clicked, this, [this] { rt::guarded([this] { Command1_Click(); }); });
-    widgets::frame_window(this);
 }
 
 void frmrank::Form_Load() {

@@ -201,4 +201,6 @@ fault "a screen reader's press answered only once done" widgets/widgets.cpp \
   'if (name == pressAction()) QTimer::singleShot(0, widget(), press_);' 'if (name == pressAction()) press_();'
 fault "the designed palette kept from Qt's own dialogs" ui/app.cpp \
   '    QApplication::setPalette(widgets::game_palette());' ''
+fault "windows left without their frame under Wayland" ui/app.cpp \
+  '    widgets::frame_every_window();' ''
 exit $status

@@ -23,7 +23,6 @@ std::unique_ptr<QMessageBox> game_message(QMessageBox::Icon icon, const QString 
     auto box = std::make_unique<QMessageBox>(icon, QStringLiteral("Nifo"), text, QMessageBox::Ok, parent);
     box->button(QMessageBox::Ok)->setText(QCoreApplication::translate("ui::App", "Aceptar"));
     if (parent) box->setWindowModality(Qt::ApplicationModal);
-    widgets::frame_window(box.get());
     return box;
 }
 
@@ -100,6 +99,7 @@ ProgramSetup set_up_program(const QString &language) {
     QGuiApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QStringLiteral("nifo"));
     widgets::install_font_substitutions();
+    widgets::frame_every_window();
     QApplication::setStyle(new widgets::GameStyle);
     // After the platform theme and the style have spoken: every window, Qt's
     // own dialogs included, in the colours it was drawn for.

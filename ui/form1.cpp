@@ -83,7 +83,6 @@ Form1::Form1(Form1Parts parts)
 
     add_labels();
     face_down_ = tr("tapada");
-    frame_window(this);
 }
 
 Form1::~Form1() = default;
@@ -422,9 +421,9 @@ std::string Form1::input_box(std::string_view prompt, std::string_view title) {
     dialog.setOkButtonText(tr("Aceptar"));
     dialog.setCancelButtonText(tr("Cancelar"));
     dialog.setWindowModality(Qt::ApplicationModal);
-    frame_window(&dialog);
-    // The size it would take when shown, and no other: its layout, made by
-    // now, would otherwise let it grow across.
+    // The size it would take when shown (its frame included: the size hint
+    // polishes it), and no other: its layout, made by now, would otherwise
+    // let it grow across.
     dialog.adjustSize();
     if (dialog.layout()) dialog.layout()->setSizeConstraint(QLayout::SetNoConstraint);
     dialog.setFixedSize(dialog.size());

@@ -47,7 +47,6 @@ Form3::Form3(LinkOpener &opener, const QIcon &main_icon, QWidget *parent) : QDia
     label2_->move(px(1365), px(1080));
     label2_->adjustSize();
     label2_->set_keyboard_reachable();
-    frame_window(this);
 }
 
 void Form3::mouseMoveEvent(QMouseEvent *) { label2_->mouse_over_window(); }

@@ -178,10 +178,35 @@ void TitleBar::mousePressEvent(QMouseEvent *e) {
 void TitleBar::mouseDoubleClickEvent(QMouseEvent *e) { e->accept(); }
 
 void frame_window(QWidget *window) {
-    if (!on_wayland() || compositor_draws_frames()) return;
+    constexpr char kFramed[] = "nifo-framed";
+    if (!on_wayland() || compositor_draws_frames() || window->property(kFramed).toBool()) return;
+    window->setProperty(kFramed, true);
     add_title_bar(window);
     follow_compositor_size(window);
     place_as_dialog(window);
+}
+
+namespace {
+
+class FrameEveryWindow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (e->type() != QEvent::Polish || !watched->isWidgetType()) return false;
+        auto *window = static_cast<QWidget *>(watched);
+        const Qt::WindowType type = window->windowType();
+        if (window->isWindow() && (type == Qt::Window || type == Qt::Dialog)) frame_window(window);
+        return false;
+    }
+};
+
+}  // namespace
+
+void frame_every_window() {
+    if (!on_wayland() || compositor_draws_frames()) return;
+    QCoreApplication::instance()->installEventFilter(new FrameEveryWindow(QCoreApplication::instance()));
 }
 
 TitleBar *add_title_bar(QWidget *window) {

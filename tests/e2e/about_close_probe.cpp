@@ -37,7 +37,6 @@ int main(int argc, char **argv) {
     QWidget main;
     main.setWindowTitle(QStringLiteral("about_close_probe"));
     main.setFixedSize(651, 544);
-    widgets::frame_window(&main);
     main.show();
     for (int i = 0; i < rounds; ++i) {
         ui::Form3 about(browser, QIcon(), &main);

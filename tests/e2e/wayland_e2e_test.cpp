@@ -441,8 +441,10 @@ TEST_F(Mutter, TheAboutWindowClosesByItsButtonWithNoRequestMutterCallsInvalid) {
         for (size_t i = 0; i < t.all.size(); ++i)
             EXPECT_LE(t.all[i].size_limit_requests, 1) << "window " << i << ", " << t.all[i].title;
         // Every about window that was shown long enough to be placed was
-        // centred over the probe's window (which is placed too).
-        EXPECT_TRUE(wait_until([&] { return centred() - centred_before == placed() - placed_before - 1; }, 2s))
+        // centred over the probe's window, which is placed too unless the
+        // probe ended first (a round with no delay may place nothing at all).
+        EXPECT_TRUE(wait_until(
+            [&] { return centred() - centred_before >= std::max(0, placed() - placed_before - 1); }, 2s))
             << "placed " << placed() - placed_before << ", centred over the parent " << centred() - centred_before;
         closes += 8;
     }
