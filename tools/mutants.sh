@@ -196,7 +196,7 @@ fault "game timers that may fire early" runtime/qt/timer.cpp \
 fault "the title bar's right click ignored" widgets/titlebar.cpp \
   '        show_window_menu(window_->windowHandle(), mapTo(window_, e->position().toPoint()));' ''
 fault "dialogs not marked as such for mutter" widgets/titlebar.cpp \
-  $'    follow_compositor_size(window);\n    place_as_dialog(window);' '    follow_compositor_size(window);'
+  $'        follow_compositor_size(window);\n        place_as_dialog(window);' '        follow_compositor_size(window);'
 fault "a screen reader's press answered only once done" widgets/widgets.cpp \
   'if (name == pressAction()) QTimer::singleShot(0, widget(), press_);' 'if (name == pressAction()) press_();'
 fault "the designed palette kept from Qt's own dialogs" ui/app.cpp \

@@ -37,13 +37,6 @@ QRect Form1::cell_rect(int i) {
     return {board::left_of(at.column), board::top_of(at.row), board::kSide, board::kSide};
 }
 
-QPoint Form1::cell_place(int i) {
-    const board::Place at = board::place_of(i);
-    return {at.column, at.row};
-}
-
-int Form1::cell_at(int row, int column) { return board::cell_at(row, column); }
-
 Form1::Form1(Form1Parts parts)
     : parts_(parts),
       game_(*this, {parts.clock, parts.random, parts.timer1, parts.timer2, parts.timer3}),
@@ -65,14 +58,14 @@ Form1::Form1(Form1Parts parts)
     // The board lies over the whole client area, under the captions: the
     // cells stand where they are drawn, and a screen reader reads them row
     // by row.
-    board_ = new Board(kRows, kColumns, surface_);
+    board_ = new Board(board::kRows, board::kColumns, surface_);
     board_->setGeometry(surface_->rect());
     board_->setAccessibleName(tr("Tablero"));
     for (int i = 0; i < game::kCells; ++i) {
         auto *cell = new PictureCell(board_);
         cell->setGeometry(cell_rect(i));
-        const QPoint at = cell_place(i);
-        board_->place(at.y(), at.x(), cell);
+        const board::Place at = board::place_of(i);
+        board_->place(at.row, at.column, cell);
         const auto index = static_cast<std::int16_t>(i);
         cell->on_click = [this, index] {
             hide_frame();
@@ -262,16 +255,16 @@ void Form1::move_frame(int rows, int columns) {
     // first time, else where it was when a click took it away.
     int row = 0, column = 0;
     if (frame_cell_ >= 0) {
-        const QPoint at = cell_place(frame_cell_);
+        const board::Place at = board::place_of(frame_cell_);
         const bool shown = frame_shown();
-        row = std::clamp(at.y() + (shown ? rows : 0), 0, kRows - 1);
-        column = std::clamp(at.x() + (shown ? columns : 0), 0, kColumns - 1);
+        row = std::clamp(at.row + (shown ? rows : 0), 0, board::kRows - 1);
+        column = std::clamp(at.column + (shown ? columns : 0), 0, board::kColumns - 1);
         // At the edge the frame stays, and the player hears where it is.
-        if (shown && cell_at(row, column) == frame_cell_)
+        if (shown && board::cell_at(row, column) == frame_cell_)
             return say(tr("Borde del tablero: %1").arg(img_[frame_cell_]->name()));
         img_[frame_cell_]->set_framed(false);
     }
-    frame_cell_ = cell_at(row, column);
+    frame_cell_ = board::cell_at(row, column);
     img_[frame_cell_]->set_framed(true);
     // A screen reader follows the focus.
     img_[frame_cell_]->setFocus(Qt::TabFocusReason);
@@ -282,8 +275,8 @@ void Form1::hide_frame() {
 }
 
 void Form1::name_cell(int i, const QString &state) {
-    const QPoint at = cell_place(i);
-    const QString name = tr("Fila %1, columna %2: %3").arg(at.y() + 1).arg(at.x() + 1).arg(state);
+    const board::Place at = board::place_of(i);
+    const QString name = tr("Fila %1, columna %2: %3").arg(at.row + 1).arg(at.column + 1).arg(state);
     img_[i]->set_name(name);
 }
 

@@ -89,13 +89,9 @@ public:
     const QPixmap &back_picture() const { return *image1_->picture(); }
     QAction *menu_action(const QString &caption) const;
 
-    // Where cell i stands in the client area below the menu bar.
+    // Where cell i stands in the client area below the menu bar (its place in
+    // the grid: board::place_of).
     static QRect cell_rect(int i);
-    // Where cell i is in the on-screen grid of 5 rows and 8 columns, from 0,
-    // as (column, row); and the cell at a place of that grid.
-    static QPoint cell_place(int i);
-    static int cell_at(int row, int column);
-    static constexpr int kRows = board::kRows, kColumns = board::kColumns;
 
     // The keyboard's focus frame: the framed cell, or -1 before the keyboard
     // was first used; and whether the frame shows.

@@ -7,7 +7,7 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstring>
+#include <map>
 #include <string>
 
 #include "widgets/look.h"
@@ -62,6 +62,44 @@ struct RegistryListener {
     void (*global_remove)(void *data, wl_proxy *registry, uint32_t name);
 };
 
+// The globals a compositor offers, by interface: the name to bind each by,
+// and its version.
+struct Global {
+    uint32_t name = 0, version = 0;
+};
+using Globals = std::map<std::string, Global, std::less<>>;
+
+// Lists the globals through a registry made on `factory` (a connection of our
+// own, or a wrapper of the toolkit's on a queue of ours, given as `queue`),
+// after one round trip. The registry, for binding, is the caller's to
+// destroy; none where the compositor did not answer.
+wl_proxy *list_globals(const WaylandClient &wl, wl_display *display, wl_proxy *factory, wl_event_queue *queue,
+                       Globals &globals) {
+    static constexpr RegistryListener kListener = {
+        [](void *data, wl_proxy *, uint32_t name, const char *interface, uint32_t version) {
+            (*static_cast<Globals *>(data))[interface] = {name, version};
+        },
+        [](void *, wl_proxy *, uint32_t) {}};
+    // wl_display.get_registry, as the protocol header's inline function sends it.
+    constexpr uint32_t kGetRegistry = 1;
+    wl_proxy *registry = wl.marshal(factory, kGetRegistry, wl.registry_interface, wl.version(factory), 0, nullptr);
+    if (!registry) return nullptr;
+    if (wl.add_listener(registry, reinterpret_cast<void (**)(void)>(const_cast<RegistryListener *>(&kListener)),
+                        &globals) != 0 ||
+        (queue ? wl.roundtrip_queue(display, queue) : wl.roundtrip(display)) < 0) {
+        wl.destroy(registry);
+        return nullptr;
+    }
+    return registry;
+}
+
+// wl_registry.bind of a global listed there, at the version given.
+wl_proxy *bind(const WaylandClient &wl, wl_proxy *registry, const Global &global, const wl_interface *interface,
+               uint32_t version) {
+    constexpr uint32_t kBind = 0;
+    return wl.marshal(registry, kBind, interface, version, 0, global.name, interface->name, version, nullptr);
+}
+
 // xdg_activation_v1 and its token, as their protocol file describes them:
 // the requests in order (those not sent here without argument types) and the
 // token's one event.
@@ -108,25 +146,11 @@ bool compositor_draws_frames() {
         if (!wl.usable()) return false;
         wl_display *display = wl.connect(nullptr);
         if (!display) return false;
-        bool offered = false;
-        static constexpr RegistryListener kListener = {
-            [](void *data, wl_proxy *, uint32_t, const char *interface, uint32_t) {
-                if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) *static_cast<bool *>(data) = true;
-            },
-            [](void *, wl_proxy *, uint32_t) {}};
-        // wl_display.get_registry, as the protocol header's inline function sends it.
-        constexpr uint32_t kGetRegistry = 1;
-        auto *as_proxy = reinterpret_cast<wl_proxy *>(display);
-        wl_proxy *registry =
-            wl.marshal(as_proxy, kGetRegistry, wl.registry_interface, wl.version(as_proxy), 0, nullptr);
-        const bool answered =
-            registry &&
-            wl.add_listener(registry, reinterpret_cast<void (**)(void)>(const_cast<RegistryListener *>(&kListener)),
-                            &offered) == 0 &&
-            wl.roundtrip(display) >= 0;
+        Globals globals;
+        wl_proxy *registry = list_globals(wl, display, reinterpret_cast<wl_proxy *>(display), nullptr, globals);
         if (registry) wl.destroy(registry);
         wl.disconnect(display);
-        return answered && offered;
+        return globals.contains("zxdg_decoration_manager_v1");
     }();
     return draws;
 }
@@ -161,34 +185,15 @@ public:
             auto *wrapper = static_cast<wl_proxy *>(s.wl.create_wrapper(s.display));
             if (!s.queue || !wrapper) return s;
             s.wl.set_queue(wrapper, s.queue);
-            struct Offered {
-                uint32_t gtk_shell = 0, gtk_version = 0;
-                bool dialogs = false;
-            } offered;
-            static constexpr RegistryListener kListener = {
-                [](void *data, wl_proxy *, uint32_t name, const char *interface, uint32_t version) {
-                    auto *o = static_cast<Offered *>(data);
-                    if (std::strcmp(interface, kGtkShellInterface.name) == 0) {
-                        o->gtk_shell = name;
-                        o->gtk_version = version;
-                    }
-                    if (std::strcmp(interface, "xdg_wm_dialog_v1") == 0) o->dialogs = true;
-                },
-                [](void *, wl_proxy *, uint32_t) {}};
-            constexpr uint32_t kGetRegistry = 1, kBind = 0;
-            wl_proxy *registry =
-                s.wl.marshal(wrapper, kGetRegistry, s.wl.registry_interface, s.wl.version(wrapper), 0, nullptr);
+            Globals globals;
+            wl_proxy *registry = list_globals(s.wl, s.display, wrapper, s.queue, globals);
             s.wl.wrapper_destroy(wrapper);
             if (!registry) return s;
-            if (s.wl.add_listener(registry,
-                                  reinterpret_cast<void (**)(void)>(const_cast<RegistryListener *>(&kListener)),
-                                  &offered) == 0 &&
-                s.wl.roundtrip_queue(s.display, s.queue) >= 0 && offered.gtk_shell != 0 && !offered.dialogs &&
-                offered.gtk_version >= 2) {
+            const auto gtk = globals.find(kGtkShellInterface.name);
+            if (gtk != globals.end() && gtk->second.version >= 2 && !globals.contains("xdg_wm_dialog_v1")) {
                 kGetGtkSurfaceTypes[1] = s.wl.surface_interface;
-                s.version = std::min<uint32_t>(offered.gtk_version, 4);  // set_modal from 2, release from 4
-                s.shell = s.wl.marshal(registry, kBind, &kGtkShellInterface, s.version, 0, offered.gtk_shell,
-                                       kGtkShellInterface.name, s.version, nullptr);
+                s.version = std::min<uint32_t>(gtk->second.version, 4);  // set_modal from 2, release from 4
+                s.shell = bind(s.wl, registry, gtk->second, &kGtkShellInterface, s.version);
             }
             s.wl.destroy(registry);
             return s;
@@ -273,43 +278,33 @@ QByteArray activation_token(const QString &app_id) {
     if (!wl.usable()) return {};
     wl_display *display = wl.connect(nullptr);
     if (!display) return {};
-    struct Found {
-        uint32_t name = 0;
-        std::string token;
-        bool done = false;
-    } found;
-    static constexpr RegistryListener kListener = {
-        [](void *data, wl_proxy *, uint32_t name, const char *interface, uint32_t) {
-            if (std::strcmp(interface, kActivationInterface.name) == 0) static_cast<Found *>(data)->name = name;
-        },
-        [](void *, wl_proxy *, uint32_t) {}};
     // The messages' numbers in their interfaces, as the protocol headers' inline
     // functions send them.
-    constexpr uint32_t kGetRegistry = 1, kBind = 0, kDestroy = 0, kGetToken = 1, kSetAppId = 1, kCommit = 3,
-                       kDestroyToken = 4;
-    auto *as_proxy = reinterpret_cast<wl_proxy *>(display);
-    wl_proxy *registry = wl.marshal(as_proxy, kGetRegistry, wl.registry_interface, wl.version(as_proxy), 0, nullptr);
-    if (registry &&
-        wl.add_listener(registry, reinterpret_cast<void (**)(void)>(const_cast<RegistryListener *>(&kListener)),
-                        &found) == 0 &&
-        wl.roundtrip(display) >= 0 && found.name != 0) {
-        wl_proxy *activation = wl.marshal(registry, kBind, &kActivationInterface, 1, 0, found.name,
-                                          kActivationInterface.name, 1u, nullptr);
+    constexpr uint32_t kDestroy = 0, kGetToken = 1, kSetAppId = 1, kCommit = 3, kDestroyToken = 4;
+    struct Answer {
+        std::string token;
+        bool done = false;
+    } answer;
+    Globals globals;
+    wl_proxy *registry = list_globals(wl, display, reinterpret_cast<wl_proxy *>(display), nullptr, globals);
+    const auto offered = globals.find(kActivationInterface.name);
+    if (registry && offered != globals.end()) {
+        wl_proxy *activation = bind(wl, registry, offered->second, &kActivationInterface, 1);
         wl_proxy *token = activation ? wl.marshal(activation, kGetToken, &kTokenInterface, 1, 0, nullptr) : nullptr;
         struct TokenListener {
             void (*done)(void *data, wl_proxy *token, const char *text);
         };
         static constexpr TokenListener kDone = {[](void *data, wl_proxy *, const char *text) {
-            static_cast<Found *>(data)->token = text;
-            static_cast<Found *>(data)->done = true;
+            static_cast<Answer *>(data)->token = text;
+            static_cast<Answer *>(data)->done = true;
         }};
         if (token &&
-            wl.add_listener(token, reinterpret_cast<void (**)(void)>(const_cast<TokenListener *>(&kDone)), &found) ==
+            wl.add_listener(token, reinterpret_cast<void (**)(void)>(const_cast<TokenListener *>(&kDone)), &answer) ==
                 0) {
             const QByteArray id = app_id.toUtf8();
             wl.marshal(token, kSetAppId, nullptr, 1, 0, id.constData());
             wl.marshal(token, kCommit, nullptr, 1, 0);
-            for (int tries = 0; tries < 3 && !found.done && wl.roundtrip(display) >= 0; ++tries) {
+            for (int tries = 0; tries < 3 && !answer.done && wl.roundtrip(display) >= 0; ++tries) {
             }
         }
         if (token) wl.marshal(token, kDestroyToken, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
@@ -318,7 +313,7 @@ QByteArray activation_token(const QString &app_id) {
     }
     if (registry) wl.destroy(registry);
     wl.disconnect(display);
-    return QByteArray::fromStdString(found.token);
+    return QByteArray::fromStdString(answer.token);
 }
 
 }  // namespace widgets

@@ -177,15 +177,6 @@ void TitleBar::mousePressEvent(QMouseEvent *e) {
 // nothing to do with it.
 void TitleBar::mouseDoubleClickEvent(QMouseEvent *e) { e->accept(); }
 
-void frame_window(QWidget *window) {
-    constexpr char kFramed[] = "nifo-framed";
-    if (!on_wayland() || compositor_draws_frames() || window->property(kFramed).toBool()) return;
-    window->setProperty(kFramed, true);
-    add_title_bar(window);
-    follow_compositor_size(window);
-    place_as_dialog(window);
-}
-
 namespace {
 
 class FrameEveryWindow : public QObject {
@@ -197,7 +188,14 @@ protected:
         if (e->type() != QEvent::Polish || !watched->isWidgetType()) return false;
         auto *window = static_cast<QWidget *>(watched);
         const Qt::WindowType type = window->windowType();
-        if (window->isWindow() && (type == Qt::Window || type == Qt::Dialog)) frame_window(window);
+        // A widget is polished again for each class of its own it is built as.
+        constexpr char kFramed[] = "nifo-framed";
+        if (!window->isWindow() || (type != Qt::Window && type != Qt::Dialog) || window->property(kFramed).toBool())
+            return false;
+        window->setProperty(kFramed, true);
+        add_title_bar(window);
+        follow_compositor_size(window);
+        place_as_dialog(window);
         return false;
     }
 };

@@ -57,15 +57,11 @@ bool show_window_menu(QWindow *window, QPoint at);
 // attention. Empty where the compositor offers no activation.
 QByteArray activation_token(const QString &app_id);
 
-// Gives a window that is not shown yet a title bar of the program's own,
-// where the toolkit would frame it, on a Wayland compositor that draws no
-// frames (mutter, weston; see above); elsewhere does nothing. Once only: a
-// window framed already is left as it is.
-void frame_window(QWidget *window);
-
-// Frames every top-level window and dialog of the program that way, once,
-// when it is first polished (before it is first shown or sized): no window
-// has to ask for it. Needs the application object.
+// Gives every top-level window and dialog of the program a title bar of its
+// own, where the toolkit would frame it, on a Wayland compositor that draws
+// no frames (mutter, weston; see above); elsewhere does nothing. Each window
+// is framed once, when it is first polished (before it is first shown or
+// sized): no window has to ask for it. Needs the application object.
 void frame_every_window();
 
 // The same, whatever the platform. The window loses the toolkit's frame; its

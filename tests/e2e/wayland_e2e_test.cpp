@@ -400,6 +400,8 @@ struct Mutter : AccessibleDesktop {
         ASSERT_TRUE(
             wait_until([&] { return QFile::exists(QString::fromStdString(path("runtime") + "/wl-nifo-m")); }, 20s))
             << read_file(path("mutter.log"));
+        env["WAYLAND_DISPLAY"] = "wl-nifo-m";
+        env["QT_QPA_PLATFORM"] = "wayland";
     }
     void TearDown() override {
         compositor.stop();
@@ -496,8 +498,6 @@ std::string second_launch_without_token(Desktop &d, Env env, const std::string &
 // the end-of-game message, the name prompt, the ranking and the about window,
 // reached as a screen reader's commands reach them.
 TEST_F(Mutter, TheGamesDialogsOpenCentredOverIt) {
-    env["WAYLAND_DISPLAY"] = "wl-nifo-m";
-    env["QT_QPA_PLATFORM"] = "wayland";
     Child game = start_game();
     ASSERT_TRUE(wait_until([&] { return probe("status") == "Pulse F2 para iniciar un nuevo juego\n"; }, 20s))
         << read_file(path("nifo.log")).substr(0, 3000);
@@ -528,8 +528,6 @@ TEST_F(Mutter, TheGamesDialogsOpenCentredOverIt) {
 
 TEST_F(Mutter, ASecondLaunchFromATerminalMakesTheGameAskForAttention) {
     Env e = env;
-    e["WAYLAND_DISPLAY"] = "wl-nifo-m";
-    e["QT_QPA_PLATFORM"] = "wayland";
     e["WAYLAND_DEBUG"] = "client";
     Child game = spawn({NIFO_BIN}, e, path("nifo.log"));
     ASSERT_TRUE(wait_until([&] { return Toplevels(read_file(path("nifo.log"))).all.size() == 1; }, 20s))

@@ -28,12 +28,9 @@ struct KeyboardPlay : Form1Fixture {
     void frame_on(int cell) {
         for (int i = 0; i < 8; ++i) press(Qt::Key_Left);
         for (int i = 0; i < 5; ++i) press(Qt::Key_Up);
-        for (int r = 0; r < ui::Form1::kRows; ++r)
-            for (int c = 0; c < ui::Form1::kColumns; ++c)
-                if (ui::Form1::cell_at(r, c) == cell) {
-                    for (int i = 0; i < r; ++i) press(Qt::Key_Down);
-                    for (int i = 0; i < c; ++i) press(Qt::Key_Right);
-                }
+        const ui::board::Place at = ui::board::place_of(cell);
+        for (int i = 0; i < at.row; ++i) press(Qt::Key_Down);
+        for (int i = 0; i < at.column; ++i) press(Qt::Key_Right);
         ASSERT_EQ(form->framed_cell(), cell);
     }
     // As a screen reader reads it.
@@ -166,7 +163,7 @@ TEST_F(KeyboardPlay, CellsTellAScreenReaderWhereTheyAreAndWhatTheyShow) {
         }
     EXPECT_EQ(pictures, 40);
     for (int k = 0; k < 40; ++k) {
-        EXPECT_EQ(board->child(k)->object(), &form->img(ui::Form1::cell_at(k / 8, k % 8)));
+        EXPECT_EQ(board->child(k)->object(), &form->img(ui::board::cell_at(k / 8, k % 8)));
         EXPECT_EQ(board->indexOfChild(board->child(k)), k);
     }
     EXPECT_EQ(cell->text(QAccessible::Name), name(a));
@@ -227,7 +224,7 @@ TEST_F(KeyboardPlay, EveryKeyIsHeardTheStatusRefusalsEdgesAndMismatches) {
     EXPECT_TRUE(pressed(Qt::Key_S).startsWith("En pausa, 350 puntos, "));
     key(Qt::Key_F10);
     // At an edge the frame stays and says where it is.
-    frame_on(ui::Form1::cell_at(0, 7));
+    frame_on(ui::board::cell_at(0, 7));
     const int edge = form->framed_cell();
     EXPECT_EQ(pressed(Qt::Key_Right), "Borde del tablero: " + name(edge));
     EXPECT_EQ(form->framed_cell(), edge);
@@ -253,7 +250,7 @@ TEST_F(KeyboardPlay, EscapeFromAMenuGoesBackToTheBoard) {
         << "the focus is on " << (form->focusWidget() ? form->focusWidget()->metaObject()->className() : "nothing");
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     press(Qt::Key_Right);
-    EXPECT_EQ(form->framed_cell(), ui::Form1::cell_at(ui::Form1::cell_place(9).y(), ui::Form1::cell_place(9).x() + 1));
+    EXPECT_EQ(form->framed_cell(), ui::board::cell_at(ui::board::place_of(9).row, ui::board::place_of(9).column + 1));
 }
 
 using support::contrast;
