@@ -45,7 +45,7 @@ int main(int argc, char **argv) {
     // The font configuration is read on a thread of its own while the
     // display is connected: the two run at once on more than one core.
     widgets::FontConfigLoad fonts;
-    QApplication app(argc, argv);
+    widgets::Application app(argc, argv);
     fonts.wait();
     const auto setup = ui::set_up_program();
 

@@ -203,4 +203,6 @@ fault "the designed palette kept from Qt's own dialogs" ui/app.cpp \
   '    QApplication::setPalette(widgets::game_palette());' ''
 fault "windows left without their frame under Wayland" ui/app.cpp \
   '    widgets::frame_every_window();' ''
+fault "menus closed by an arrow key under KWin 5" widgets/widgets.cpp \
+  '        const bool in_the_gap = menu_switch_.elapsed() < 1000 && activePopupWidget();' '        const bool in_the_gap = false;'
 exit $status

@@ -36,6 +36,25 @@ MenuWindow::MenuWindow(QWidget *parent) : QWidget(parent), menu_bar_(new QMenuBa
     column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+bool Application::notify(QObject *receiver, QEvent *e) {
+    if (e->type() == QEvent::KeyPress) {
+        // The menu hands its arrow key on to the bar: the same key twice.
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        const auto *menu = qobject_cast<QMenu *>(receiver);
+        if (key != Qt::Key_Left && key != Qt::Key_Right)
+            menu_switch_.invalidate();
+        else if (menu && qobject_cast<QMenuBar *>(menu->parentWidget()) && on_wayland())
+            menu_switch_.start();
+    } else if (e->type() == QEvent::ApplicationDeactivate && menu_switch_.isValid()) {
+        // The compositor's answer comes within a round trip; a second later
+        // it is the player's own doing.
+        const bool in_the_gap = menu_switch_.elapsed() < 1000 && activePopupWidget();
+        menu_switch_.invalidate();
+        if (in_the_gap) return QCoreApplication::notify(receiver, e);  // told, but closes no menu
+    }
+    return QApplication::notify(receiver, e);
+}
+
 QMenu *MenuWindow::addMenu(const QString &title) {
     QMenu *menu = menu_bar_->addMenu(title);
     menu->installEventFilter(this);

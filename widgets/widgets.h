@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QStringList>
 #include <QWidget>
@@ -11,6 +13,23 @@ class QMenu;
 class QMenuBar;
 
 namespace widgets {
+
+// The program's application object. It differs from Qt's in one moment:
+// under Wayland, the arrow key that moves from one menu of a bar to the next
+// closes the old menu, whose surface had the keyboard. KWin 5.27 hands the
+// keyboard to the new menu only with the next key, and Qt 6.4 reads the gap
+// as the whole program losing the focus: it closes every menu, the new one
+// too. That one deactivation is not the player leaving, and closes nothing.
+// (Checked with Qt 6.4.2 and KWin 5.27.5; Qt 6.8.2 under KWin 6.3 and mutter
+// keep the new menu open by themselves.)
+class Application : public QApplication {
+public:
+    Application(int &argc, char **argv) : QApplication(argc, argv) {}
+    bool notify(QObject *receiver, QEvent *e) override;
+
+private:
+    QElapsedTimer menu_switch_;  // since the arrow key that left a bar's menu
+};
 
 // A window with a menu bar above one client area, in a plain column: what a
 // fixed main window needs of QMainWindow, without the docks, toolbars and

@@ -30,7 +30,7 @@ widgets::TitleBar *title_bar(QWidget &window) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
+    widgets::Application app(argc, argv);
     const auto setup = ui::set_up_program();
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 6, delay_ms = argc > 2 ? std::atoi(argv[2]) : 700;
     NoBrowser browser;

@@ -23,6 +23,8 @@ does, and plays it with the keyboard alone.
                                  one that opens a modal window is not waited for)
     atspi_probe.py type TITLE TEXT
                                  puts TEXT in the text field of that window
+    atspi_probe.py menus         each menu open on the screen: its items'
+                                 names joined by "|", one menu a line
 """
 import os
 import re
@@ -301,6 +303,13 @@ def main():
             window = app.get_child_at_index(i)
             if window is not None:
                 print(fresh_name(window))
+    elif command == "menus":
+        # Qt lists its menus under the menu bar's items, not as windows.
+        for menu in descendants(app):
+            if menu.get_role() == ROLE.POPUP_MENU and menu.get_state_set().contains(Atspi.StateType.SHOWING):
+                items = (menu.get_child_at_index(i) for i in range(menu.get_child_count()))
+                print("|".join(fresh_name(item).replace("&", "") for item in items
+                               if item is not None and item.get_role() != ROLE.SEPARATOR))
     elif command == "active":
         for i in range(app.get_child_count()):
             window = app.get_child_at_index(i)

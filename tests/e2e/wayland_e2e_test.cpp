@@ -554,6 +554,8 @@ struct KWin : AccessibleDesktop {
         std::ofstream(path("kwin-config") + "/kwinrc") << "[org.kde.kdecoration2]\nlibrary=org.kde.breeze\n";
         Env e = env;
         e["XDG_CONFIG_HOME"] = path("kwin-config");
+        // Offers its fake input to the key presser (tests/e2e/kwin_keys.cpp).
+        e["KWIN_WAYLAND_NO_PERMISSION_CHECKS"] = "1";
         compositor = spawn({path("kwin_wayland"), "--virtual", "--no-lockscreen", "--socket", "wl-nifo-k", "--width",
                             "1280", "--height", "1024"},
                            e, path("kwin.log"));
@@ -657,6 +659,33 @@ TEST_F(KWin, ASecondLaunchFromATerminalMakesTheGameAskForAttention) {
         << seen["Nifo"];
     EXPECT_TRUE(game.running());
     other.stop();
+}
+
+// The menus by keyboard, as KDE's own keyboard sends the keys: the game menu
+// by its access key, then Right and Left move between the two menus, and
+// Escape closes them.
+TEST_F(KWin, TheArrowKeysMoveBetweenTheMenus) {
+    Child game = start_game();
+    ASSERT_TRUE(wait_until([&] { return probe("status") == "Pulse F2 para iniciar un nuevo juego\n"; }, 20s))
+        << read_file(path("nifo.log")).substr(0, 3000);
+    const std::string juego = "Nuevo Juego (F2)|Ranking ...|Salir\n", ayuda = "Acerca de..\n";
+    auto keys = [&](const std::string &chord) {
+        ASSERT_EQ(run("XDG_RUNTIME_DIR='" + env["XDG_RUNTIME_DIR"] + "' WAYLAND_DISPLAY=wl-nifo-k '" NIFO_KWIN_KEYS "' " +
+                      chord + " 2>&1; echo $?"),
+                  "0\n")
+            << chord;
+    };
+    std::string open;
+    for (const auto &[chord, menu] : std::vector<std::pair<std::string, std::string>>{
+             {"alt+j", juego}, {"right", ayuda}, {"left", juego}, {"left", ayuda}, {"right", juego}}) {
+        keys(chord);
+        EXPECT_TRUE(wait_until([&] { return (open = probe("menus")) == menu; }, 5s))
+            << "after " << chord << " the open menus are:\n" << open;
+    }
+    keys("escape");
+    keys("escape");
+    EXPECT_TRUE(wait_until([&] { return probe("menus").empty(); }, 5s));
+    EXPECT_TRUE(game.running());
 }
 
 }  // namespace

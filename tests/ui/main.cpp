@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "ui/app.h"
+#include "widgets/widgets.h"
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -11,7 +12,7 @@ int main(int argc, char **argv) {
     // Death tests run in a fresh copy of this program, not in a fork of a
     // process that already has threads.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    QApplication app(argc, argv);
+    widgets::Application app(argc, argv);
     // As the program has it, in the game's own Spanish whatever the machine's
     // language (the tests of a translation ask for it).
     const auto setup = ui::set_up_program(QStringLiteral("es"));
