@@ -100,6 +100,7 @@ ProgramSetup set_up_program(const QString &language) {
     QGuiApplication::setDesktopFileName(QStringLiteral("nifo"));
     widgets::install_font_substitutions();
     widgets::frame_every_window();
+    widgets::show_icon_in_every_window();
     QApplication::setStyle(new widgets::GameStyle);
     // After the platform theme and the style have spoken: every window, Qt's
     // own dialogs included, in the colours it was drawn for.

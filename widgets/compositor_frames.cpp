@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <dlfcn.h>
 #include <qpa/qplatformnativeinterface.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <wayland-client-core.h>
 
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QWindow>
 
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "widgets/look.h"
 #include "widgets/titlebar.h"
@@ -45,6 +50,9 @@ struct WaylandClient {
         find<decltype(wl_display_dispatch_queue_pending)>("wl_display_dispatch_queue_pending");
     const wl_interface *registry_interface = find<const wl_interface>("wl_registry_interface");
     const wl_interface *surface_interface = find<const wl_interface>("wl_surface_interface");
+    const wl_interface *shm_interface = find<const wl_interface>("wl_shm_interface");
+    const wl_interface *shm_pool_interface = find<const wl_interface>("wl_shm_pool_interface");
+    const wl_interface *buffer_interface = find<const wl_interface>("wl_buffer_interface");
     bool usable() const {
         return connect && roundtrip && disconnect && marshal && add_listener && destroy && version &&
                registry_interface;
@@ -136,6 +144,16 @@ const wl_message kGtkShellRequests[] = {{"get_gtk_surface", "no", kGetGtkSurface
 const wl_message kGtkShellEvents[] = {{"capabilities", "u", kNoTypes}};
 const wl_interface kGtkShellInterface = {"gtk_shell1", 5, 4, kGtkShellRequests, 1, kGtkShellEvents};
 
+// xdg_toplevel_icon_v1 and its manager, as their protocol file describes them.
+const wl_message kIconRequests[] = {{"destroy", "", kNoTypes}, {"set_name", "s", kNoTypes}, {"add_buffer", "oi", kNoTypes}};
+const wl_interface kIconInterface = {"xdg_toplevel_icon_v1", 1, 3, kIconRequests, 0, nullptr};
+const wl_interface *kNewIcon[] = {&kIconInterface};
+const wl_message kIconManagerRequests[] = {
+    {"destroy", "", kNoTypes}, {"create_icon", "n", kNewIcon}, {"set_icon", "o?o", kNoTypes}};
+const wl_message kIconManagerEvents[] = {{"icon_size", "i", kNoTypes}, {"done", "", kNoTypes}};
+const wl_interface kIconManagerInterface = {"xdg_toplevel_icon_manager_v1", 1, 3, kIconManagerRequests, 2,
+                                            kIconManagerEvents};
+
 }  // namespace
 
 // Asked once, on a connection of our own: the toolkit keeps its connection's
@@ -157,6 +175,35 @@ bool compositor_draws_frames() {
 
 namespace {
 
+// The toolkit's own connection, for objects of ours on it: its globals,
+// listed once on a queue of our own, and the registry to bind them by (none
+// where there is no such connection or it could not be shared).
+struct Toolkit {
+    WaylandClient wl;
+    wl_display *display = nullptr;
+    wl_event_queue *queue = nullptr;
+    wl_proxy *registry = nullptr;
+    Globals globals;
+};
+Toolkit &toolkit() {
+    static Toolkit t = [] {
+        Toolkit t;
+        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+        if (!native || !on_wayland() || !t.wl.shares()) return t;
+        t.display = static_cast<wl_display *>(native->nativeResourceForIntegration("wl_display"));
+        if (!t.display) return t;
+        t.queue = t.wl.create_queue(t.display);
+        auto *wrapper = static_cast<wl_proxy *>(t.wl.create_wrapper(t.display));
+        if (t.queue && wrapper) {
+            t.wl.set_queue(wrapper, t.queue);
+            t.registry = list_globals(t.wl, t.display, wrapper, t.queue, t.globals);
+        }
+        if (wrapper) t.wl.wrapper_destroy(wrapper);
+        return t;
+    }();
+    return t;
+}
+
 // mutter before 46 centres a window over its parent only when it is a dialog,
 // and a Wayland client says so only through GNOME's own gtk_shell1 (GTK's
 // dialogs do it so); later, through xdg_dialog_v1, which Qt 6.8 speaks
@@ -165,37 +212,22 @@ namespace {
 // its first picture: mutter places a window when it first shows it.
 class DialogPlacement : public QObject {
 public:
-    // The toolkit's connection's gtk_shell1, bound once on a queue of our own,
-    // or none where it is not wanted.
+    // The toolkit's connection's gtk_shell1, or none where it is not wanted.
     struct Shell {
-        WaylandClient wl;
-        wl_display *display = nullptr;
-        wl_event_queue *queue = nullptr;
         wl_proxy *shell = nullptr;
         uint32_t version = 0;
     };
     static Shell &shell() {
         static Shell found = [] {
             Shell s;
-            QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-            if (!native || !s.wl.shares()) return s;
-            s.display = static_cast<wl_display *>(native->nativeResourceForIntegration("wl_display"));
-            if (!s.display) return s;
-            s.queue = s.wl.create_queue(s.display);
-            auto *wrapper = static_cast<wl_proxy *>(s.wl.create_wrapper(s.display));
-            if (!s.queue || !wrapper) return s;
-            s.wl.set_queue(wrapper, s.queue);
-            Globals globals;
-            wl_proxy *registry = list_globals(s.wl, s.display, wrapper, s.queue, globals);
-            s.wl.wrapper_destroy(wrapper);
-            if (!registry) return s;
-            const auto gtk = globals.find(kGtkShellInterface.name);
-            if (gtk != globals.end() && gtk->second.version >= 2 && !globals.contains("xdg_wm_dialog_v1")) {
-                kGetGtkSurfaceTypes[1] = s.wl.surface_interface;
+            Toolkit &t = toolkit();
+            if (!t.registry) return s;
+            const auto gtk = t.globals.find(kGtkShellInterface.name);
+            if (gtk != t.globals.end() && gtk->second.version >= 2 && !t.globals.contains("xdg_wm_dialog_v1")) {
+                kGetGtkSurfaceTypes[1] = t.wl.surface_interface;
                 s.version = std::min<uint32_t>(gtk->second.version, 4);  // set_modal from 2, release from 4
-                s.shell = bind(s.wl, registry, gtk->second, &kGtkShellInterface, s.version);
+                s.shell = bind(t.wl, t.registry, gtk->second, &kGtkShellInterface, s.version);
             }
-            s.wl.destroy(registry);
             return s;
         }();
         return found;
@@ -224,20 +256,22 @@ private:
         auto *surface = static_cast<wl_proxy *>(
             QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface", handle));
         if (!s.shell || !surface) return;
+        const WaylandClient &wl = toolkit().wl;
         constexpr uint32_t kGetGtkSurface = 0, kSetModal = 1;
-        surface_ = s.wl.marshal(s.shell, kGetGtkSurface, &kGtkSurfaceInterface, s.version, 0, nullptr, surface);
-        if (surface_) s.wl.marshal(surface_, kSetModal, nullptr, s.version, 0);
+        surface_ = wl.marshal(s.shell, kGetGtkSurface, &kGtkSurfaceInterface, s.version, 0, nullptr, surface);
+        if (surface_) wl.marshal(surface_, kSetModal, nullptr, s.version, 0);
     }
     void release() {
         if (!surface_) return;
         Shell &s = shell();
+        Toolkit &t = toolkit();
         constexpr uint32_t kRelease = 5;
         if (s.version >= 4)
-            s.wl.marshal(surface_, kRelease, nullptr, s.version, WL_MARSHAL_FLAG_DESTROY);
+            t.wl.marshal(surface_, kRelease, nullptr, s.version, WL_MARSHAL_FLAG_DESTROY);
         else
-            s.wl.destroy(surface_);
+            t.wl.destroy(surface_);
         surface_ = nullptr;
-        s.wl.dispatch_queue_pending(s.display, s.queue);  // what the compositor said of it, unheard
+        t.wl.dispatch_queue_pending(t.display, t.queue);  // what the compositor said of it, unheard
     }
 
     QWidget *window_;
@@ -248,6 +282,127 @@ private:
 }  // namespace
 
 void place_as_dialog(QWidget *window) { new DialogPlacement(window); }
+
+namespace {
+
+// The icon's pictures, square, in one shared memory pool of the compositor's:
+// the sizes the compositor asks for, else the usual ones of a title bar and
+// a task switcher. Made once, from the first window's icon, and kept for the
+// program's life (every window shows the same one, and the compositor reads
+// the pictures as long as the icon lives).
+wl_proxy *made_icon(Toolkit &t, wl_proxy *manager, const QIcon &picture) {
+    const auto shm = t.globals.find("wl_shm");
+    if (shm == t.globals.end() || !t.wl.shm_interface || !t.wl.shm_pool_interface || !t.wl.buffer_interface)
+        return nullptr;
+    // Asked once the manager is bound: zero or more sizes, then done.
+    struct Sizes {
+        void (*icon_size)(void *data, wl_proxy *, int32_t size);
+        void (*done)(void *, wl_proxy *);
+    };
+    static constexpr Sizes kListener = {
+        [](void *data, wl_proxy *, int32_t size) {
+            if (size > 0 && size <= 512) static_cast<std::vector<int> *>(data)->push_back(size);
+        },
+        [](void *, wl_proxy *) {}};
+    std::vector<int> sizes;
+    t.wl.add_listener(manager, reinterpret_cast<void (**)(void)>(const_cast<Sizes *>(&kListener)), &sizes);
+    t.wl.roundtrip_queue(t.display, t.queue);
+    if (sizes.empty()) sizes = {16, 22, 32, 48, 64, 128};
+    std::vector<QImage> images;
+    size_t bytes = 0;
+    for (int size : sizes) {
+        QImage image = picture.pixmap(QSize(size, size), 1.0)
+                           .toImage()
+                           .scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);  // wl_shm's ARGB8888
+        if (image.isNull()) continue;
+        bytes += size_t(image.sizeInBytes());
+        images.push_back(std::move(image));
+    }
+    if (images.empty()) return nullptr;
+    const int fd = memfd_create("nifo-icon", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    void *memory = MAP_FAILED;
+    if (ftruncate(fd, off_t(bytes)) == 0) memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
+        ::close(fd);
+        return nullptr;
+    }
+    // The messages' numbers in their interfaces, as the protocol headers'
+    // inline functions send them.
+    constexpr uint32_t kCreatePool = 0, kCreateBuffer = 0, kDestroyPool = 1, kCreateIcon = 1, kAddBuffer = 2;
+    constexpr uint32_t kArgb8888 = 0;
+    wl_proxy *shm_proxy = bind(t.wl, t.registry, shm->second, t.wl.shm_interface, 1);
+    wl_proxy *pool = shm_proxy ? t.wl.marshal(shm_proxy, kCreatePool, t.wl.shm_pool_interface, 1, 0, nullptr, fd,
+                                              int32_t(bytes))
+                               : nullptr;
+    wl_proxy *icon = pool ? t.wl.marshal(manager, kCreateIcon, &kIconInterface, 1, 0, nullptr) : nullptr;
+    size_t offset = 0;
+    for (const QImage &image : images) {
+        if (!icon) break;
+        std::copy_n(image.constBits(), image.sizeInBytes(), static_cast<uchar *>(memory) + offset);
+        wl_proxy *buffer = t.wl.marshal(pool, kCreateBuffer, t.wl.buffer_interface, 1, 0, nullptr, int32_t(offset),
+                                        image.width(), image.height(), int32_t(image.bytesPerLine()), kArgb8888);
+        if (buffer) t.wl.marshal(icon, kAddBuffer, nullptr, 1, 0, buffer, int32_t{1});  // kept while the icon is
+        offset += size_t(image.sizeInBytes());
+    }
+    munmap(memory, bytes);
+    ::close(fd);  // the compositor has its own
+    if (pool) t.wl.marshal(pool, kDestroyPool, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+    return icon;
+}
+
+// Puts the program's icon on each top-level window of the toolkit, each time
+// it is shown (a window shown again is a new toplevel to the compositor),
+// before its first picture: the compositor takes it with that picture.
+class IconForEveryWindow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (!watched->isWindowType() || (e->type() != QEvent::Expose && e->type() != QEvent::Hide)) return false;
+        auto *window = static_cast<QWindow *>(watched);
+        constexpr char kIconSet[] = "nifo-icon-set";
+        if (e->type() == QEvent::Hide) {
+            window->setProperty(kIconSet, false);
+        } else if (window->isTopLevel() && window->isExposed() && !window->property(kIconSet).toBool() &&
+                   (window->type() == Qt::Window || window->type() == Qt::Dialog)) {
+            window->setProperty(kIconSet, true);
+            set_icon(window);
+        }
+        return false;
+    }
+
+private:
+    static void set_icon(QWindow *window) {
+        Toolkit &t = toolkit();
+        static wl_proxy *const manager = [&t]() -> wl_proxy * {
+            const auto offered = t.registry ? t.globals.find(kIconManagerInterface.name) : t.globals.end();
+            return offered == t.globals.end() ? nullptr
+                                              : bind(t.wl, t.registry, offered->second, &kIconManagerInterface, 1);
+        }();
+        auto *toplevel = static_cast<wl_proxy *>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForWindow("xdg_toplevel", window));
+        if (!manager || !toplevel) return;
+        // A dialog shows its parent's icon.
+        QIcon picture = window->icon();
+        for (QWindow *parent = window->transientParent(); picture.isNull() && parent; parent = parent->transientParent())
+            picture = parent->icon();
+        static wl_proxy *icon = nullptr;
+        if (!icon && !picture.isNull()) icon = made_icon(t, manager, picture);
+        if (!icon) return;
+        constexpr uint32_t kSetIcon = 2;
+        t.wl.marshal(manager, kSetIcon, nullptr, 1, 0, toplevel, icon);
+    }
+};
+
+}  // namespace
+
+void show_icon_in_every_window() {
+    if (!on_wayland()) return;
+    QCoreApplication::instance()->installEventFilter(new IconForEveryWindow(QCoreApplication::instance()));
+}
 
 // Qt 6.4 has no public way to the window menu: the toolkit's own resources
 // for the window (its xdg_toplevel) and for the last input (the seat and the

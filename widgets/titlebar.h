@@ -57,6 +57,14 @@ bool show_window_menu(QWindow *window, QPoint at);
 // attention. Empty where the compositor offers no activation.
 QByteArray activation_token(const QString &app_id);
 
+// Shows the program's icon in the title bar and the task switcher of every
+// top-level window and dialog, on a Wayland compositor that takes icons from
+// the program (xdg_toplevel_icon_v1; KWin from 6.1): there a copy run from
+// its build folder, with no desktop entry installed, shows it too. A dialog
+// shows its parent's icon. Elsewhere does nothing. Needs the application
+// object.
+void show_icon_in_every_window();
+
 // Gives every top-level window and dialog of the program a title bar of its
 // own, where the toolkit would frame it, on a Wayland compositor that draws
 // no frames (mutter, weston; see above); elsewhere does nothing. Each window

@@ -572,7 +572,7 @@ struct KWin : AccessibleDesktop {
     // What KWin says of every window: caption, then whether it draws a frame
     // round it (the frame is larger than the window's own picture), whether
     // it can be maximised and resized, and the size of the window's own
-    // picture, and whether it asks for the player's attention. KWin 6 lists
+    // picture, whether it asks for the player's attention, and its icon. KWin 6 lists
     // the windows with windowList(), KWin 5 with clientList().
     std::map<std::string, std::string> windows_as_kwin_sees_them() {
         static int n = 0;
@@ -584,7 +584,7 @@ struct KWin : AccessibleDesktop {
                "          (all[i].frameGeometry.height > all[i].bufferGeometry.height) +\n"
                "          ' maximizable=' + all[i].maximizable + ' resizeable=' + all[i].resizeable +\n"
                "          ' size=' + Math.round(all[i].bufferGeometry.width) + 'x' +\n"
-               "          Math.round(all[i].bufferGeometry.height) + ' attention=' + all[i].demandsAttention);\n";
+               "          Math.round(all[i].bufferGeometry.height) + ' attention=' + all[i].demandsAttention + ' icon=' + all[i].icon);\n";
         const std::string bus = "DBUS_SESSION_BUS_ADDRESS='" + env["DBUS_SESSION_BUS_ADDRESS"] + "' ";
         run(bus +
             "dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.loadScript "
@@ -631,7 +631,8 @@ TEST_F(KWin, TheWindowsTakeTheCompositorsFrameAndStayFixed) {
     ASSERT_FALSE(t.all.empty()) << "no window in the protocol log";
     const QSize held = t.all[0].min_size;
     EXPECT_EQ(t.all[0].max_size, held);
-    EXPECT_EQ(seen["Nifo"].substr(seen["Nifo"].find(" size=") + 6),
+    const size_t size_at = seen["Nifo"].find(" size=") + 6;
+    EXPECT_EQ(seen["Nifo"].substr(size_at, seen["Nifo"].find(" icon=") - size_at),
               std::to_string(held.width()) + "x" + std::to_string(held.height()) + " attention=false");
     EXPECT_EQ(held.width(), 649) << "the board's width is fixed, the height follows the menu bar's font";
     const std::string log = read_file(path("nifo.log"));
@@ -685,6 +686,32 @@ TEST_F(KWin, TheArrowKeysMoveBetweenTheMenus) {
     keys("escape");
     keys("escape");
     EXPECT_TRUE(wait_until([&] { return probe("menus").empty(); }, 5s));
+    EXPECT_TRUE(game.running());
+}
+
+// The game's icon in the title bar of every window, the dialogs' too, as a
+// copy run from its build folder has it (no desktop entry is installed here),
+// where KWin takes icons from the program (from 6.1). KWin's own name for
+// an icon it found nowhere else is "wayland".
+TEST_F(KWin, EveryWindowShowsTheGamesIcon) {
+    env["WAYLAND_DEBUG"] = "client";
+    Child game = start_game();
+    env.erase("WAYLAND_DEBUG");
+    ASSERT_TRUE(wait_until([&] { return probe("status") == "Pulse F2 para iniciar un nuevo juego\n"; }, 20s))
+        << read_file(path("nifo.log")).substr(0, 3000);
+    if (read_file(path("nifo.log")).find("\"xdg_toplevel_icon_manager_v1\"") == std::string::npos)
+        GTEST_SKIP() << "this KWin takes a window's icon from an installed desktop entry alone";
+    ASSERT_EQ(run("XDG_RUNTIME_DIR='" + env["XDG_RUNTIME_DIR"] + "' WAYLAND_DISPLAY=wl-nifo-k '" NIFO_KWIN_KEYS
+                  "' alt+j right return 2>&1; echo $?"),
+              "0\n");
+    std::map<std::string, std::string> seen;
+    ASSERT_TRUE(wait_until([&] { return (seen = windows_as_kwin_sees_them()).count("Acerca de Nifo") == 1; }, 20s));
+    for (const char *title : {"Nifo", "Acerca de Nifo"}) {
+        const std::string icon = seen[title].substr(seen[title].find(" icon=") + 6);
+        EXPECT_NE(icon.find("availableSizes"), std::string::npos) << title << ": " << icon;
+        EXPECT_EQ(icon.find("\"wayland\""), std::string::npos) << title << ": " << icon;
+    }
+    EXPECT_NE(read_file(path("nifo.log")).find("xdg_toplevel_icon_manager_v1#"), std::string::npos);
     EXPECT_TRUE(game.running());
 }
 
