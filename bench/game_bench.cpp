@@ -35,9 +35,7 @@ public:
     void show_back(std::int16_t c) override { benchmark::DoNotOptimize(c); }
     void show_face(std::int16_t c, std::int16_t) override { benchmark::DoNotOptimize(c); }
     void set_score_caption(std::string_view t) override { benchmark::DoNotOptimize(t.data()); }
-    std::string_view clock_caption() const override { return {}; }
     void set_clock_caption(std::string_view) override {}
-    bool pause_label_visible() const override { return false; }
     void set_pause_label_visible(bool) override {}
     void set_window_caption(std::string_view) override {}
     void clear_status() override {}

@@ -117,7 +117,9 @@ void Game::fin() {
 void Game::Timer2_Timer() {
     const rt::DateTime d = clock_.now() - inicio_;
     tiempo_ = rt::time_text(d);
-    if (tiempo_ != screen_.clock_caption()) screen_.set_clock_caption(tiempo_);
+    if (tiempo_ == reloj_) return;
+    reloj_ = tiempo_;
+    screen_.set_clock_caption(reloj_);
 }
 
 void Game::toggle_pause() {
@@ -140,18 +142,24 @@ void Game::pausa() {
     }
     Timer2_.set_enabled(!pausado_);
     Timer3_.set_enabled(pausado_);
-    screen_.set_pause_label_visible(pausado_);
+    cartel_visible_ = pausado_;
+    screen_.set_pause_label_visible(cartel_visible_);
 }
 
-void Game::Timer3_Timer() { screen_.set_pause_label_visible(!screen_.pause_label_visible()); }
+void Game::Timer3_Timer() {
+    cartel_visible_ = !cartel_visible_;
+    screen_.set_pause_label_visible(cartel_visible_);
+}
 
 // ---- new game ----
 
 void Game::nuevo_juego() {
-    screen_.set_clock_caption(rt::time_text(0));
+    reloj_ = rt::time_text(0);
+    screen_.set_clock_caption(reloj_);
     Timer3_.set_enabled(false);
     Timer1_.set_enabled(false);
     Timer2_.set_enabled(true);
+    cartel_visible_ = false;
     screen_.set_pause_label_visible(false);
     pausado_ = false;
     en_curso_ = true;

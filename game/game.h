@@ -93,6 +93,10 @@ private:
     bool pausado_ = false;
     bool en_curso_ = false;  // from a deal to the end of its game
     std::string tiempo_;
+    // What the window shows, as the game last gave it: the clock's text and
+    // whether the blinking pause sign is on.
+    std::string reloj_;
+    bool cartel_visible_ = false;
 
     rt::Timer &Timer1_;
     rt::Timer &Timer2_;

@@ -9,6 +9,7 @@ namespace game {
 
 // Everything the game does to the main window, its sound and the end-of-game
 // dialogs. The main window implements it; tests implement it with a recorder.
+// The game keeps its own state: it never asks the window what it shows.
 class Screen {
 public:
     virtual ~Screen() = default;
@@ -19,9 +20,7 @@ public:
 
     // Labels and caption.
     virtual void set_score_caption(std::string_view text) = 0;
-    virtual std::string_view clock_caption() const = 0;
     virtual void set_clock_caption(std::string_view text) = 0;
-    virtual bool pause_label_visible() const = 0;
     virtual void set_pause_label_visible(bool visible) = 0;
     virtual void set_window_caption(std::string_view text) = 0;
 

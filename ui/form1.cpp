@@ -359,12 +359,7 @@ void Form1::set_score_caption(std::string_view text) {
     if (!dealing_) say(tr("%1 puntos").arg(text_of(text)));
 }
 
-void Form1::set_clock_caption(std::string_view text) {
-    clock_text_ = text;
-    lbltime_->setText(text_of(text));
-}
-
-bool Form1::pause_label_visible() const { return !lblpausa_->isHidden(); }
+void Form1::set_clock_caption(std::string_view text) { lbltime_->setText(text_of(text)); }
 
 void Form1::set_pause_label_visible(bool visible) {
     if (visible && pause_outer_width_ >= 0) {

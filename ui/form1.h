@@ -59,9 +59,7 @@ public:
     void show_back(std::int16_t cell) override;
     void show_face(std::int16_t cell, std::int16_t pair) override;
     void set_score_caption(std::string_view text) override;
-    std::string_view clock_caption() const override { return clock_text_; }
     void set_clock_caption(std::string_view text) override;
-    bool pause_label_visible() const override;
     void set_pause_label_visible(bool visible) override;
     void set_window_caption(std::string_view text) override;
     void clear_status() override;
@@ -152,7 +150,6 @@ private:
     QLabel *lblpausa_ = nullptr;
     widgets::LinkLabel *label2_ = nullptr;
     widgets::StatusStrip *mensaje_ = nullptr;
-    std::string clock_text_;
     QString face_down_;  // a covered cell's state, as said: looked up once
     int frame_cell_ = -1;
     QStringList spoken_;  // said together once the event at hand is handled

@@ -10,8 +10,8 @@
 #include "support/fakes.h"
 #include "support/scripted_random.h"
 
-// Records what the game does to the window, as text events, and keeps the
-// state that the game reads back (clock caption, pause label).
+// Records what the game does to the window, as text events, and what the
+// window would show (clock caption, pause label).
 class RecordingScreen final : public game::Screen {
 public:
     void show_back(std::int16_t cell) override {
@@ -26,12 +26,10 @@ public:
         score = t;
         log("score " + score);
     }
-    std::string_view clock_caption() const override { return clock; }
     void set_clock_caption(std::string_view t) override {
         clock = t;
         ++clock_writes;
     }
-    bool pause_label_visible() const override { return pause_visible; }
     void set_pause_label_visible(bool v) override { pause_visible = v; }
     void set_window_caption(std::string_view t) override { caption = t; }
     void clear_status() override { status.clear(); }
