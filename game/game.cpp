@@ -49,6 +49,7 @@ void Game::dar_vuelta(const std::int16_t &n1, const std::int16_t &n2) {
     screen_.show_back(n2);
     tapada_[n1] = true;
     tapada_[n2] = true;
+    if (events_) events_->cards_covered();
 }
 
 // ---- turns ----
@@ -58,6 +59,11 @@ void Game::img_Click(const std::int16_t &Index) {
     if (!habilitado_ || !tapada_[Index]) return;
 
     screen_.show_face(Index, valor_[Index]);
+    if (events_)
+        events_->card_shown(Index, valor_[Index],
+                            es_primera_                             ? Events::Turn::first_card
+                            : valor_[primera_] == valor_[Index] ? Events::Turn::pair_found
+                                                                    : Events::Turn::no_match);
     bool pair_found = false;
     if (es_primera_) {
         primera_ = Index;
@@ -95,6 +101,7 @@ void Game::dar_puntos(const std::int16_t &n1, const std::int16_t &n2) {
     puntos_ = rt::add16(rt::add16(puntos_, rt::mul16(multiplicador_[n1], kPairValue)),
                         rt::mul16(multiplicador_[n2], kPairValue));
     screen_.set_score_caption(rt::number_text(puntos_));
+    if (events_) events_->points_scored(puntos_);
     pares_ = rt::add16(pares_, 1);
     if (pares_ == kPairs) fin();
 }
@@ -103,6 +110,7 @@ void Game::fin() {
     en_curso_ = false;
     Timer2_.set_enabled(false);
     Timer1_.set_enabled(false);
+    if (events_) events_->game_ended(puntos_);
     screen_.message_box(rt::translate("game::Game", "Fin del Juego puntaje total: ") + rt::number_text(puntos_));
     if (puntos_ > screen_.fifth_score()) {
         const std::string nombre = screen_.input_box(rt::translate("game::Game", "Escribime tu nombre"),
@@ -144,6 +152,7 @@ void Game::pausa() {
     Timer3_.set_enabled(pausado_);
     cartel_visible_ = pausado_;
     screen_.set_pause_label_visible(cartel_visible_);
+    if (events_) events_->pause_changed(pausado_);
 }
 
 void Game::Timer3_Timer() {
@@ -180,6 +189,7 @@ void Game::nuevo_juego() {
     puntos_ = 0;
     screen_.set_score_caption("0");
     pares_ = 0;
+    if (events_) events_->game_dealt();
 }
 
 }  // namespace game

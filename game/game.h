@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/events.h"
 #include "game/screen.h"
 #include "runtime/datetime.h"
 #include "runtime/int16.h"
@@ -40,6 +41,9 @@ public:
     void Timer1_Timer();
     void Timer2_Timer();
     void Timer3_Timer();
+
+    // Who else hears what happens (one listener; none by default).
+    void set_events(Events *events) { events_ = events; }
 
     // A game has been started and has not ended yet (running or paused).
     bool in_progress() const { return en_curso_; }
@@ -103,6 +107,7 @@ private:
     rt::Timer &Timer3_;
 
     Screen &screen_;
+    Events *events_ = nullptr;
     rt::Clock &clock_;
     rt::Random &random_;
 };

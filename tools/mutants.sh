@@ -120,14 +120,14 @@ fault "a second launch's busy cursor left on" ui/activation.cpp \
   'end_startup_feedback(window, token);' '(void)token;'
 fault "the lock inherited by started programs" runtime/qt/system.cpp \
   'O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC' 'O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK'
-fault "a revealed face unspoken" ui/form1.cpp \
-  '    say(game_.es_primera() ? face : tr("%1, no coinciden").arg(face));' ''
-fault "a refused key unheard" ui/form1.cpp \
-  '    say(tr("ya está dada vuelta"));' ''
+fault "a revealed face unspoken" ui/announcer.cpp \
+  $'        case Turn::first_card:\n            return say(face);' $'        case Turn::first_card:\n            return;'
+fault "a refused key unheard" ui/announcer.cpp \
+  '            return say(tr("ya está dada vuelta"));' '            return (void)tr("ya está dada vuelta");'
 fault "the status key silent" ui/form1.cpp \
-  '            return say_status();' '            return;'
-fault "a turn-back heard only on the focused card" ui/form1.cpp \
-  'if (!dealing_ && !spoken_.contains(both)) say(both);' 'if (!dealing_ && !spoken_.contains(both) && cell == frame_cell_) say(both);'
+  '            return announcer_.status(lblpuntos_->text(), lbltime_->text());' '            return;'
+fault "a turn-back unheard" ui/announcer.cpp \
+  '    if (!waiting_.contains(both)) say(both);' ''
 fault "the ranking's rows unspoken" ranking/frmrank.cpp \
   'widgets::announce(this, spoken_rows());' '(void)this;'
 fault "an untrusted lock folder used" runtime/qt/system.cpp \
@@ -205,4 +205,6 @@ fault "windows left without their frame under Wayland" ui/app.cpp \
   '    widgets::frame_every_window();' ''
 fault "menus closed by an arrow key under KWin 5" widgets/widgets.cpp \
   '        const bool in_the_gap = menu_switch_.elapsed() < 1000 && activePopupWidget();' '        const bool in_the_gap = false;'
+fault "a pair's points unreported" game/game.cpp \
+  '    if (events_) events_->points_scored(puntos_);' ''
 exit $status

@@ -2,6 +2,77 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="es">
 <context>
+    <name>Announcer</name>
+    <message>
+        <source>%1, par encontrado</source>
+        <translation>%1, pair found</translation>
+    </message>
+    <message>
+        <source>%1, no coinciden</source>
+        <translation>%1, no match</translation>
+    </message>
+    <message>
+        <source>las dos tapadas otra vez</source>
+        <translation>both face down again</translation>
+    </message>
+    <message>
+        <source>%1 puntos</source>
+        <translation>%1 points</translation>
+    </message>
+    <message>
+        <source>En pausa</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>El juego sigue</source>
+        <translation>Game resumed</translation>
+    </message>
+    <message>
+        <source>Nuevo juego</source>
+        <translation>New game</translation>
+    </message>
+    <message>
+        <source>Para jugar: las flechas eligen una casilla, Espacio o Intro la dan vuelta, F2 reparte un juego nuevo, F10 pausa y S dice los puntos, el tiempo y los pares.</source>
+        <translation>To play: the arrow keys choose a cell, Space or Enter turns it over, F2 deals a new game, F10 pauses and S tells the score, the time and the pairs.</translation>
+    </message>
+    <message>
+        <source>Pulse F2 para empezar</source>
+        <translation>Press F2 to start</translation>
+    </message>
+    <message>
+        <source>1 par encontrado</source>
+        <translation>1 pair found</translation>
+    </message>
+    <message>
+        <source>%1 pares encontrados</source>
+        <translation>%1 pairs found</translation>
+    </message>
+    <message>
+        <source>queda 1</source>
+        <translation>1 left</translation>
+    </message>
+    <message>
+        <source>quedan %1</source>
+        <translation>%1 left</translation>
+    </message>
+    <message>
+        <source>En pausa: F10 sigue el juego</source>
+        <translation>Paused: F10 resumes the game</translation>
+    </message>
+    <message>
+        <source>ya está dada vuelta</source>
+        <translation>already face up</translation>
+    </message>
+    <message>
+        <source>par ya encontrado</source>
+        <translation>pair already found</translation>
+    </message>
+    <message>
+        <source>Borde del tablero: %1</source>
+        <translation>Edge of the board: %1</translation>
+    </message>
+</context>
+<context>
     <name>Form1</name>
     <message>
         <source>&amp;Juego</source>
@@ -44,36 +115,12 @@
         <translation>Press F2 to start a new game</translation>
     </message>
     <message>
-        <source>En pausa: F10 sigue el juego</source>
-        <translation>Paused: F10 resumes the game</translation>
-    </message>
-    <message>
         <source>Fila %1, columna %2: %3</source>
         <translation>Row %1, column %2: %3</translation>
     </message>
     <message>
-        <source>Nuevo juego</source>
-        <translation>New game</translation>
-    </message>
-    <message>
-        <source>Para jugar: las flechas eligen una casilla, Espacio o Intro la dan vuelta, F2 reparte un juego nuevo, F10 pausa y S dice los puntos, el tiempo y los pares.</source>
-        <translation>To play: the arrow keys choose a cell, Space or Enter turns it over, F2 deals a new game, F10 pauses and S tells the score, the time and the pairs.</translation>
-    </message>
-    <message>
         <source>%1, par encontrado</source>
         <translation>%1, pair found</translation>
-    </message>
-    <message>
-        <source>%1 puntos</source>
-        <translation>%1 points</translation>
-    </message>
-    <message>
-        <source>En pausa</source>
-        <translation>Paused</translation>
-    </message>
-    <message>
-        <source>El juego sigue</source>
-        <translation>Game resumed</translation>
     </message>
     <message>
         <source>Aceptar</source>
@@ -90,46 +137,6 @@ El resultado se ve en el ranking mientras el juego siga abierto, y se volverá a
         <translation>The high scores could not be saved: %1.
 
 Your result shows in the high scores while the game stays open, and it will be saved again with the next result that makes the list. If you close the game before then, it will be lost.</translation>
-    </message>
-    <message>
-        <source>Pulse F2 para empezar</source>
-        <translation>Press F2 to start</translation>
-    </message>
-    <message>
-        <source>par ya encontrado</source>
-        <translation>pair already found</translation>
-    </message>
-    <message>
-        <source>ya está dada vuelta</source>
-        <translation>already face up</translation>
-    </message>
-    <message>
-        <source>1 par encontrado</source>
-        <translation>1 pair found</translation>
-    </message>
-    <message>
-        <source>%1 pares encontrados</source>
-        <translation>%1 pairs found</translation>
-    </message>
-    <message>
-        <source>queda 1</source>
-        <translation>1 left</translation>
-    </message>
-    <message>
-        <source>quedan %1</source>
-        <translation>%1 left</translation>
-    </message>
-    <message>
-        <source>Borde del tablero: %1</source>
-        <translation>Edge of the board: %1</translation>
-    </message>
-    <message>
-        <source>las dos tapadas otra vez</source>
-        <translation>both face down again</translation>
-    </message>
-    <message>
-        <source>%1, no coinciden</source>
-        <translation>%1, no match</translation>
     </message>
     <message>
         <source>Tablero</source>

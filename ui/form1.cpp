@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/form1.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLayout>
@@ -18,7 +16,6 @@
 #include "runtime/error.h"
 #include "ui/app.h"
 #include "ui/form3.h"
-#include "widgets/announce.h"
 #include "widgets/look.h"
 #include "widgets/titlebar.h"
 
@@ -40,7 +37,9 @@ QRect Form1::cell_rect(int i) {
 Form1::Form1(Form1Parts parts)
     : parts_(parts),
       game_(*this, {parts.clock, parts.random, parts.timer1, parts.timer2, parts.timer3}),
+      announcer_(this, game_, [](std::int16_t pair) { return face_name(pair); }),
       rules_(parts.table, parts.store) {
+    game_.set_events(&announcer_);
     setWindowTitle(QStringLiteral("Nifo"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -215,7 +214,7 @@ void Form1::keyPressEvent(QKeyEvent *e) {
             return press_framed_cell();
         case Qt::Key_S:
             if (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) break;
-            return say_status();
+            return announcer_.status(lblpuntos_->text(), lbltime_->text());
         default:
             break;
     }
@@ -225,8 +224,9 @@ void Form1::keyPressEvent(QKeyEvent *e) {
 void Form1::press_framed_cell() {
     // As a click on the framed cell would, on the press (a held key's repeats
     // never come here: see HeldKeyFilter).
-    if (!game_.in_progress()) return say(tr("Pulse F2 para empezar"));
-    if (game_.pausado()) return say(tr("En pausa: F10 sigue el juego"));
+    using Refusal = Announcer::Refusal;
+    if (!game_.in_progress()) return announcer_.refused(Refusal::no_game);
+    if (game_.pausado()) return announcer_.refused(Refusal::paused);
     if (!frame_shown()) return;
     const auto index = static_cast<std::int16_t>(frame_cell_);
     last_turned_ = -1;
@@ -235,19 +235,8 @@ void Form1::press_framed_cell() {
     // Refused: the card was already face up, alone or with its pair.
     for (std::int16_t other = 0; other < game::kCells; ++other)
         if (other != index && game_.valor()[other] == game_.valor()[index] && !game_.tapada()[other])
-            return say(tr("par ya encontrado"));
-    say(tr("ya está dada vuelta"));
-}
-
-void Form1::say_status() {
-    if (game_.pares() == 0 && !game_.in_progress()) return say(tr("Pulse F2 para empezar"));
-    const int found = game_.pares(), left = game::kPairs - found;
-    QStringList parts{tr("%1 puntos").arg(lblpuntos_->text()), lbltime_->text(),
-                      found == 1 ? tr("1 par encontrado") : tr("%1 pares encontrados").arg(found),
-                      left == 1 ? tr("queda 1") : tr("quedan %1").arg(left)};
-    if (game_.pausado()) parts.prepend(tr("En pausa"));
-    if (!game_.in_progress()) parts << tr("Pulse F2 para empezar");
-    say(parts.join(QStringLiteral(", ")));
+            return announcer_.refused(Refusal::pair_found);
+    announcer_.refused(Refusal::face_up);
 }
 
 void Form1::move_frame(int rows, int columns) {
@@ -261,7 +250,7 @@ void Form1::move_frame(int rows, int columns) {
         column = std::clamp(at.column + (shown ? columns : 0), 0, board::kColumns - 1);
         // At the edge the frame stays, and the player hears where it is.
         if (shown && board::cell_at(row, column) == frame_cell_)
-            return say(tr("Borde del tablero: %1").arg(img_[frame_cell_]->name()));
+            return announcer_.edge(img_[frame_cell_]->name());
         img_[frame_cell_]->set_framed(false);
     }
     frame_cell_ = board::cell_at(row, column);
@@ -289,36 +278,14 @@ void Form1::keyReleaseEvent(QKeyEvent *e) {
     });
 }
 
-void Form1::deal() {
-    // What a deal does to every cell and caption is said as one thing.
-    spoken_.clear();
-    dealing_ = true;
-    game_.nuevo_juego();
-    dealing_ = false;
-    say(tr("Nuevo juego"));
-}
+void Form1::deal() { game_.nuevo_juego(); }
 
 void Form1::focusInEvent(QFocusEvent *e) {
     MenuWindow::focusInEvent(e);
     if (helped_) return;
     helped_ = true;
     // Once, the first time the window has the focus: how to play without a mouse.
-    say(
-        tr("Para jugar: las flechas eligen una casilla, Espacio o Intro la dan vuelta, F2 reparte un juego nuevo, "
-           "F10 pausa y S dice los puntos, el tiempo y los pares."));
-}
-
-void Form1::say(const QString &text) {
-    if (spoken_.isEmpty()) QTimer::singleShot(0, this, [this] { speak_now(); });
-    spoken_.append(text);
-}
-
-void Form1::speak_now() {
-    if (spoken_.isEmpty()) return;
-    last_announcement_ = spoken_.join(QStringLiteral(", "));
-    ++announcements_;
-    widgets::announce(this, last_announcement_);
-    spoken_.clear();
+    announcer_.how_to_play();
 }
 
 void Form1::closeEvent(QCloseEvent *e) {
@@ -331,9 +298,6 @@ void Form1::closeEvent(QCloseEvent *e) {
 void Form1::show_back(std::int16_t cell) {
     img_[cell]->set_picture(image1_->picture());
     name_cell(cell, face_down_);
-    // A failed turn's two cards go back together, heard wherever the focus is.
-    const QString both = tr("las dos tapadas otra vez");
-    if (!dealing_ && !spoken_.contains(both)) say(both);
 }
 
 void Form1::show_face(std::int16_t cell, std::int16_t pair) {
@@ -346,17 +310,13 @@ void Form1::show_face(std::int16_t cell, std::int16_t pair) {
         if (other != cell && game_.valor()[other] == pair && !game_.tapada()[other]) {
             const QString found = tr("%1, par encontrado").arg(face);
             name_cell(other, found);
-            say(found);
             return name_cell(cell, found);
         }
     name_cell(cell, face);
-    // The second card of a turn that found no pair.
-    say(game_.es_primera() ? face : tr("%1, no coinciden").arg(face));
 }
 
 void Form1::set_score_caption(std::string_view text) {
     lblpuntos_->setText(text_of(text));
-    if (!dealing_) say(tr("%1 puntos").arg(text_of(text)));
 }
 
 void Form1::set_clock_caption(std::string_view text) { lbltime_->setText(text_of(text)); }
@@ -371,12 +331,7 @@ void Form1::set_pause_label_visible(bool visible) {
 }
 
 void Form1::set_window_caption(std::string_view text) {
-    const QString caption = text_of(text);
-    // The paused caption says it by itself where the screen reader reads a
-    // caption change; going back to "Nifo" says nothing, so that is told.
-    if (!dealing_ && caption != windowTitle() && !(game_.pausado() && widgets::kCaptionChangesAreHeard))
-        say(game_.pausado() ? tr("En pausa") : tr("El juego sigue"));
-    setWindowTitle(caption);
+    setWindowTitle(text_of(text));
 }
 
 void Form1::clear_status() { mensaje_->clear(); }
@@ -388,16 +343,6 @@ void Form1::play_turn_cue() { parts_.cues.play_turn_cue(); }
 void Form1::play_pair_cue() { parts_.cues.play_pair_cue(); }
 
 void Form1::message_box(std::string_view text) {
-    const bool heard = !spoken_.isEmpty() && QAccessible::isActive();
-    speak_now();
-    if (heard) {
-        // The screen reader reads a new dialog at once, cutting short what it
-        // is saying; so the last pair is given a moment to be heard first.
-        // Keys pressed meanwhile wait for the dialog.
-        QEventLoop moment;
-        QTimer::singleShot(kSpokenBeforeDialog, &moment, &QEventLoop::quit);
-        moment.exec(QEventLoop::ExcludeUserInputEvents);
-    }
     game_message(QMessageBox::Information, text_of(text), this)->exec();
 }
 

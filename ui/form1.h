@@ -13,6 +13,7 @@
 #include "ranking/frmrank.h"
 #include "ranking/ranking.h"
 #include "runtime/qt/settings.h"
+#include "ui/announcer.h"
 #include "ui/board_layout.h"
 #include "ui/pictures.h"
 #include "ui/sound.h"
@@ -37,8 +38,9 @@ struct Form1Parts {
     widgets::LinkOpener &opener;
 };
 
-// The main window: the board, the labels, the status strip, the menus. It
-// owns the game and carries out what the game does to the screen.
+// The main window: the board, the labels, the status strip, the menus and
+// the dialogs. It owns the game and carries out what the game does to the
+// screen; its announcer tells a screen reader what happened.
 class Form1 : public widgets::MenuWindow, public game::Screen {
     Q_DECLARE_TR_FUNCTIONS(Form1)
 
@@ -97,8 +99,8 @@ public:
     bool frame_shown() const { return frame_cell_ >= 0 && img_[frame_cell_]->framed(); }
     // What the window last told a screen reader (if one listens), as one
     // utterance.
-    const QString &last_announcement() const { return last_announcement_; }
-    int announcements() const { return announcements_; }
+    const QString &last_announcement() const { return announcer_.last(); }
+    int announcements() const { return announcer_.count(); }
 
 protected:
     bool event(QEvent *e) override;
@@ -114,13 +116,6 @@ private:
     // What a screen reader says of cell i: where it is and what it shows.
     void name_cell(int i, const QString &state);
 
-    // Queues a text for a screen reader; what one key, click or tick causes
-    // is said at once, when control is back in the event loop, or before a
-    // dialog opens.
-    void say(const QString &text);
-    void speak_now();
-    // S: the score, the clock and the pairs, or how to start a game.
-    void say_status();
     // Space or Enter on the framed cell, as a click; a refused key says why.
     void press_framed_cell();
     // A new game, as F2 and the menu deal it.
@@ -133,6 +128,7 @@ private:
 
     Form1Parts parts_;
     game::Game game_;
+    Announcer announcer_;
     ranking::Ranking rules_;
     std::unique_ptr<Form2> form2_;
     std::unique_ptr<ranking::frmrank> frmrank_;
@@ -152,13 +148,7 @@ private:
     widgets::StatusStrip *mensaje_ = nullptr;
     QString face_down_;  // a covered cell's state, as said: looked up once
     int frame_cell_ = -1;
-    QStringList spoken_;  // said together once the event at hand is handled
-    QString last_announcement_;
-    int announcements_ = 0;
     int last_turned_ = -1;  // the cell that the last click turned face up
-    // How long what was just said leads a dialog that the screen reader reads.
-    static constexpr int kSpokenBeforeDialog = 400;  // ms
-    bool dealing_ = false;
     bool helped_ = false;
 };
 

@@ -308,7 +308,10 @@ struct OrcaGame : Orca {
         // Before any game, S and Space say how to start one.
         for (const char *key : {"s", "space"}) {
             said = press(key, w.start);
-            EXPECT_EQ(count(said, w.start), 1) << key;
+            EXPECT_EQ(count(said, w.start), 1) << key << "\nthe window with the keyboard: "
+                                               << on_display("xdotool getwindowfocus getwindowname")
+                                               << "Orca's last words:\n"
+                                               << run("tail -n 80 '" + path("orca-debug.txt") + "'");
         }
         said = press("F2", w.new_game);
         ASSERT_EQ(count(said, w.new_game), 1) << "F2 is not heard";

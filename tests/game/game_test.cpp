@@ -102,6 +102,54 @@ TEST_F(GameTest, TurnStatesAndCues) {
     EXPECT_TRUE(take_events().empty());
 }
 
+// What the game reports besides what it does to the window, each after the
+// window has been given the change, among the window's own events.
+struct Reported final : game::Events {
+    RecordingScreen &screen;
+    explicit Reported(RecordingScreen &s) : screen(s) {}
+    void card_shown(std::int16_t cell, std::int16_t, Turn turn) override {
+        static const char *const kTurns[] = {"first", "pair", "no match"};
+        screen.log("shown " + std::to_string(cell) + " " + kTurns[static_cast<int>(turn)]);
+    }
+    void cards_covered() override { screen.log("covered"); }
+    void points_scored(std::int16_t total) override { screen.log("points " + std::to_string(total)); }
+    void pause_changed(bool paused) override { screen.log(paused ? "paused" : "resumed"); }
+    void game_dealt() override { screen.log("dealt"); }
+    void game_ended(std::int16_t total) override { screen.log("ended " + std::to_string(total)); }
+};
+
+TEST_F(GameTest, ReportsWhatHappenedAfterTheWindowShowsIt) {
+    Reported reported(screen);
+    g.set_events(&reported);
+    g.nuevo_juego();
+    EXPECT_EQ(take_events(), (Events{"score 0", "dealt"}));
+    screen.log_cells = true;
+    const auto [x, y] = mismatch();
+    click(x);
+    click(y);
+    pass_ms(1500);
+    const std::string sx = std::to_string(x), sy = std::to_string(y);
+    EXPECT_EQ(take_events(), (Events{"face " + sx, "shown " + sx + " first", "turn cue", "face " + sy,
+                                     "shown " + sy + " no match", "turn cue", "back " + sx, "back " + sy, "covered"}));
+    g.toggle_pause();
+    g.toggle_pause();
+    EXPECT_EQ(take_events(), (Events{"paused", "resumed"}));
+    // Every pair; a score that enters no ranking.
+    screen.log_cells = false;
+    screen.fifth = 32000;
+    for (int pair = 0; pair < 20; ++pair) {
+        const auto [a, b] = cells_of(pair);
+        click(a);
+        click(b);
+    }
+    const Events end = take_events();
+    ASSERT_GE(end.size(), 5u);
+    const std::string total = std::to_string(g.puntos());
+    EXPECT_EQ(Events(end.end() - 5, end.end()),
+              (Events{"score " + total, "points " + total, "ended " + total,
+                      "message Fin del Juego puntaje total: " + total + " [score " + total + "]", "pair cue"}));
+}
+
 TEST_F(GameTest, MismatchFlipsBackOnTheTickAndLowersBothMultipliers) {
     g.nuevo_juego();
     auto [x, y] = mismatch();
