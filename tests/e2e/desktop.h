@@ -242,10 +242,16 @@ struct OrcaDesktop : AccessibleDesktop {
               "AddModule \"generic\" \"sd_generic\" \"generic.conf\"\n"
               "DefaultModule generic\nDefaultLanguage \"es\"\n"
               "AudioOutputMethod \"alsa\"\nAudioALSADevice \"null\"\n");
+        // The voice writes the words it is given, one utterance a line. The
+        // module escapes only single quotes, for a text put between them; it
+        // may be given Orca's SSML (its marks hold double quotes), which a
+        // synthesizer speaks without the markup. Never cut in pieces: a cut
+        // inside a mark would break the command, and the module ends itself
+        // on a failed command, and with it all speech.
         write(path("speechd/modules/generic.conf"),
-              "GenericExecuteSynth \"printf '%s\\\\n' \\\"$DATA\\\" >> '" + speech_file +
-                  "'\"\nAddVoice \"es\" \"MALE1\" \"es\"\nGenericLanguage \"es\" \"es\" \"utf-8\"\n"
-                  "AudioOutputMethod \"alsa\"\nAudioALSADevice \"null\"\n");
+              "GenericExecuteSynth \"printf '%s\\\\n' '$DATA' | sed -e 's/<[^>]*>//g' >> '" + speech_file +
+                  "'\"\nGenericMaxChunkLength 1000000\nAddVoice \"es\" \"MALE1\" \"es\"\n"
+                  "GenericLanguage \"es\" \"es\" \"utf-8\"\n");
         const std::string socket = path("runtime") + "/speechd.sock";
         speech_server = spawn({"speech-dispatcher", "-s", "-t", "0", "-C", path("speechd"), "-c", "unix_socket", "-S",
                                socket, "-L", home.path().toStdString()},

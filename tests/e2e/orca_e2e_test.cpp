@@ -311,7 +311,9 @@ struct OrcaGame : Orca {
             EXPECT_EQ(count(said, w.start), 1) << key << "\nthe window with the keyboard: "
                                                << on_display("xdotool getwindowfocus getwindowname")
                                                << "Orca's last words:\n"
-                                               << run("tail -n 80 '" + path("orca-debug.txt") + "'");
+                                               << run("tail -n 40 '" + path("orca-debug.txt") + "'")
+                                               << "The speech server's last words:\n"
+                                               << run("tail -n 20 '" + home.path().toStdString() + "'/*.log");
         }
         said = press("F2", w.new_game);
         ASSERT_EQ(count(said, w.new_game), 1) << "F2 is not heard";
