@@ -53,7 +53,8 @@ fault() {
   else
     # Lines like " 3/12 Test  #3: ui_tests ........***Failed    0.51 sec"
     local caught
-    caught=$(ctest --test-dir build --label-exclude 'system|long' 2>&1 | awk '/Test +#[0-9]+:/ && !/Passed/ {
+    # The fault list's own check would fail on every fault applied here.
+    caught=$(ctest --test-dir build --label-exclude 'system|long' -E '^fault_list$' 2>&1 | awk '/Test +#[0-9]+:/ && !/Passed/ {
         for (i = 1; i <= NF; i++) if ($i ~ /^#[0-9]+:$/) n = $(i + 1);
         print n, $(NF - 1), (/Timeout/ ? "time-out" : "") }' || true)
     if [ -z "$caught" ]; then
