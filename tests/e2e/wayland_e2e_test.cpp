@@ -569,6 +569,11 @@ struct KWin : AccessibleDesktop {
         compositor.stop();
         AccessibleDesktop::TearDown();
     }
+    // Presses keys as KWin's own keyboard would (kwin_keys CHORD...); true once sent.
+    bool press(const std::string &chords) {
+        return run("XDG_RUNTIME_DIR='" + env["XDG_RUNTIME_DIR"] + "' WAYLAND_DISPLAY=wl-nifo-k '" NIFO_KWIN_KEYS "' " +
+                   chords + " 2>&1; echo $?") == "0\n";
+    }
     // What KWin says of every window: caption, then whether it draws a frame
     // round it (the frame is larger than the window's own picture), whether
     // it can be maximised and resized, and the size of the window's own
@@ -670,48 +675,44 @@ TEST_F(KWin, TheArrowKeysMoveBetweenTheMenus) {
     ASSERT_TRUE(wait_until([&] { return probe("status") == "Pulse F2 para iniciar un nuevo juego\n"; }, 20s))
         << read_file(path("nifo.log")).substr(0, 3000);
     const std::string juego = "Nuevo Juego (F2)|Ranking ...|Salir\n", ayuda = "Acerca de..\n";
-    auto keys = [&](const std::string &chord) {
-        ASSERT_EQ(run("XDG_RUNTIME_DIR='" + env["XDG_RUNTIME_DIR"] + "' WAYLAND_DISPLAY=wl-nifo-k '" NIFO_KWIN_KEYS "' " +
-                      chord + " 2>&1; echo $?"),
-                  "0\n")
-            << chord;
-    };
     std::string open;
     for (const auto &[chord, menu] : std::vector<std::pair<std::string, std::string>>{
              {"alt+j", juego}, {"right", ayuda}, {"left", juego}, {"left", ayuda}, {"right", juego}}) {
-        keys(chord);
+        ASSERT_TRUE(press(chord)) << chord;
         EXPECT_TRUE(wait_until([&] { return (open = probe("menus")) == menu; }, 5s))
             << "after " << chord << " the open menus are:\n" << open;
     }
-    keys("escape");
-    keys("escape");
+    ASSERT_TRUE(press("escape escape"));
     EXPECT_TRUE(wait_until([&] { return probe("menus").empty(); }, 5s));
     EXPECT_TRUE(game.running());
 }
 
 // The game's icon in the title bar of every window, the dialogs' too, as a
 // copy run from its build folder has it (no desktop entry is installed here),
-// where KWin takes icons from the program (from 6.1). KWin's own name for
-// an icon it found nowhere else is "wayland".
+// where KWin takes icons from the program (from 6.1). A window without one
+// of its own has KWin's generic icon (named "wayland") in KWin 6, and none
+// in KWin 5.
 TEST_F(KWin, EveryWindowShowsTheGamesIcon) {
     env["WAYLAND_DEBUG"] = "client";
     Child game = start_game();
     env.erase("WAYLAND_DEBUG");
     ASSERT_TRUE(wait_until([&] { return probe("status") == "Pulse F2 para iniciar un nuevo juego\n"; }, 20s))
         << read_file(path("nifo.log")).substr(0, 3000);
-    if (read_file(path("nifo.log")).find("\"xdg_toplevel_icon_manager_v1\"") == std::string::npos)
-        GTEST_SKIP() << "this KWin takes a window's icon from an installed desktop entry alone";
-    ASSERT_EQ(run("XDG_RUNTIME_DIR='" + env["XDG_RUNTIME_DIR"] + "' WAYLAND_DISPLAY=wl-nifo-k '" NIFO_KWIN_KEYS
-                  "' alt+j right return 2>&1; echo $?"),
-              "0\n");
+    ASSERT_TRUE(press("alt+j right return"));
     std::map<std::string, std::string> seen;
     ASSERT_TRUE(wait_until([&] { return (seen = windows_as_kwin_sees_them()).count("Acerca de Nifo") == 1; }, 20s));
+    // Where KWin takes no icon from a program (before 6.1), the game sends
+    // none, and KWin shows what it finds for the app id.
+    const std::string log = read_file(path("nifo.log"));
+    const bool offered = log.find("\"xdg_toplevel_icon_manager_v1\"") != std::string::npos;
+    EXPECT_EQ(log.find("xdg_toplevel_icon_manager_v1@") != std::string::npos ||
+                  log.find("xdg_toplevel_icon_manager_v1#") != std::string::npos,
+              offered);
     for (const char *title : {"Nifo", "Acerca de Nifo"}) {
         const std::string icon = seen[title].substr(seen[title].find(" icon=") + 6);
-        EXPECT_NE(icon.find("availableSizes"), std::string::npos) << title << ": " << icon;
-        EXPECT_EQ(icon.find("\"wayland\""), std::string::npos) << title << ": " << icon;
+        const bool own = icon.find("availableSizes") != std::string::npos && icon.find("\"wayland\"") == std::string::npos;
+        EXPECT_EQ(own, offered) << title << ": " << icon;
     }
-    EXPECT_NE(read_file(path("nifo.log")).find("xdg_toplevel_icon_manager_v1#"), std::string::npos);
     EXPECT_TRUE(game.running());
 }
 
