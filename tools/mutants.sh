@@ -112,9 +112,8 @@ fault "keypad Enter repeats" ui/keyboard.cpp \
   'if (k != Qt::Key_Return && k != Qt::Key_Space) return false;'
 fault "the first of a repeated key counts" runtime/qt/settings.cpp \
   'for (auto e = all.rbegin(); e != all.rend(); ++e)' 'for (auto e = all.begin(); e != all.end(); ++e)'
-fault "a repeated key's twin kept by a write" runtime/qt/ini.cpp \
-  $'        kept[i] = new_key;\n        per_section[s->second] += new_key;' \
-  $'        kept[i] = true;\n        per_section[s->second] += 1;'
+fault "a repeated key's twin kept by a read" runtime/qt/ini.cpp \
+  'lines[place].raw = raw;  // the last value counts' 'lines.push_back({section, key, raw});  // the last value counts'
 fault "clock ticks once a second" game/game.cpp \
   'Timer2_.set_interval(500);' 'Timer2_.set_interval(1000);'
 fault "a second launch's busy cursor left on" ui/activation.cpp \

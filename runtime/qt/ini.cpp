@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <QStringView>
 #include <string_view>
-#include <unordered_map>
 
 namespace rt::ini {
 
@@ -29,17 +28,6 @@ std::optional<QString> decode_text(const QByteArray &bytes) {
 }
 
 std::u16string_view view_of(QStringView s) { return {reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size())}; }
-struct KeyOf {
-    std::u16string_view section, key;
-    bool operator==(const KeyOf &) const = default;
-};
-struct HashOf {
-    size_t operator()(const KeyOf &k) const {
-        const std::hash<std::u16string_view> h;
-        return h(k.section) * 31 + h(k.key);
-    }
-};
-
 // A hash index over the places of a vector, open addressing in one flat
 // array: no allocation per element, which for a file of a hundred thousand
 // short lines is most of the cost of reading it.
@@ -266,53 +254,6 @@ bool parse(const QByteArray &bytes, std::vector<Entry> &entries) {
     entries.reserve(lines.size());
     for (const Line *l : grouped) entries.push_back({names[l->section], l->key.toString(), l->raw.toString()});
     return true;
-}
-
-QByteArray serialize(const std::vector<Entry> &entries) {
-    // Each key once, with its last value (the one QSettings reads), where it
-    // first stood; each section once, where it first stood; in linear time.
-    // So a rewrite never grows a file by keys or sections it repeats.
-    const size_t n = entries.size();
-    std::unordered_map<std::u16string_view, size_t> section_of;  // section -> its place in order
-    std::unordered_map<KeyOf, size_t, HashOf> first;             // key -> the entry whose place it takes
-    section_of.reserve(n);
-    first.reserve(n);
-    std::vector<size_t> section(n), value_from(n), per_section;
-    std::vector<bool> kept(n);
-    for (size_t i = 0; i < n; ++i) {
-        const Entry &e = entries[i];
-        const auto [s, new_section] = section_of.try_emplace(view_of(e.section), per_section.size());
-        if (new_section) per_section.push_back(0);
-        section[i] = s->second;
-        const auto [place, new_key] = first.try_emplace(KeyOf{view_of(e.section), view_of(e.key)}, i);
-        kept[i] = new_key;
-        per_section[s->second] += new_key;
-        value_from[place->second] = i;
-    }
-    // The kept entries grouped by section, in order: a counting sort.
-    std::vector<size_t> start(per_section.size() + 1, 0), head(per_section.size(), n), grouped(n);
-    for (size_t k = 0; k < per_section.size(); ++k) start[k + 1] = start[k] + per_section[k];
-    std::vector<size_t> next(start.begin(), start.end() - 1);
-    qsizetype length = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (head[section[i]] == n) head[section[i]] = i;
-        if (!kept[i]) continue;
-        grouped[next[section[i]]++] = i;
-        length += entries[i].key.size() + entries[value_from[i]].raw_value.size() + 2;
-    }
-    QString out;
-    out.reserve(length + 8 * static_cast<qsizetype>(per_section.size()));
-    for (size_t k = 0; k < per_section.size(); ++k) {
-        out += QLatin1Char('[') + entries[head[k]].section + QLatin1String("]\n");
-        for (size_t g = start[k]; g < start[k + 1]; ++g) {
-            const size_t i = grouped[g];
-            out += entries[i].key;
-            out += QLatin1Char('=');
-            out += entries[value_from[i]].raw_value;
-            out += QLatin1Char('\n');
-        }
-    }
-    return out.toUtf8();
 }
 
 QByteArray serialize_grouped(const std::vector<Entry> &entries) {

@@ -27,11 +27,9 @@ struct Entry {
 // encodings: a rewrite would then change what it could not read.
 bool parse(const QByteArray &bytes, std::vector<Entry> &entries);
 
-// The file's text for the entries, grouped by section in order of first
-// appearance, each key once with its last value, UTF-8 with LF line ends.
-QByteArray serialize(const std::vector<Entry> &entries);
-// The same for entries that are already so (each key once, each section's
-// keys together, as parse gives them), in one plain pass.
+// The file's text, UTF-8 with LF line ends, in one plain pass, for entries
+// that hold each key once and each section's keys together, as parse gives
+// them and the store keeps them.
 QByteArray serialize_grouped(const std::vector<Entry> &entries);
 
 // A value as QSettings reads it back as text: quotes and escapes undone, a

@@ -129,8 +129,11 @@ struct Orca : OrcaDesktop {
         wait_until(
             [&] {
                 const auto all = speech();
+                // The last failed turn's going back, heard alone, is not the
+                // face: its time ran out just as the key came, and the face
+                // follows. A next key taken on it would cut the face short.
                 for (size_t i = mark; i < all.size(); ++i)
-                    if (all[i].rfind(w.space_echo, 0) != 0) heard = all[i];
+                    if (all[i].rfind(w.space_echo, 0) != 0 && all[i] != w.turned_back) heard = all[i];
                 return !heard.empty();
             },
             20s);
