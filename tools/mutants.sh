@@ -36,6 +36,17 @@ cmake --build build -j "$(nproc)" >/dev/null
 status=0
 printf '| fault | caught by | first failure after |\n|---|---|---|\n'
 
+# The tests that fail on the build as it stands, of those the ctest options
+# pick, one a line: name, seconds, and "time-out" for a test that ran out of
+# time. The fault list's own check would fail on every fault applied here,
+# and the package is built from a git clone, which the scratch copy is not.
+failing() {
+  # Lines like " 3/12 Test  #3: ui_tests ........***Failed    0.51 sec"
+  ctest --test-dir build "$@" -E '^(fault_list|e2e_package)$' 2>&1 | awk '/Test +#[0-9]+:/ && !/Passed/ {
+      for (i = 1; i <= NF; i++) if ($i ~ /^#[0-9]+:$/) n = $(i + 1);
+      print n, $(NF - 1), (/Timeout/ ? "time-out" : "") }' || true
+}
+
 # fault NAME FILE ORIGINAL FAULTY: the original text must stand in FILE once.
 fault() {
   local name=$1 file=$2 old=$3 new=$4
@@ -51,21 +62,19 @@ fault() {
   if ! cmake --build build -j "$(nproc)" >/dev/null 2>&1; then
     printf '| %s | the build | |\n' "$name"
   else
-    # Lines like " 3/12 Test  #3: ui_tests ........***Failed    0.51 sec"
-    local caught
-    # The fault list's own check would fail on every fault applied here.
-    caught=$(ctest --test-dir build --label-exclude 'system|long' -E '^fault_list$' 2>&1 | awk '/Test +#[0-9]+:/ && !/Passed/ {
-        for (i = 1; i <= NF; i++) if ($i ~ /^#[0-9]+:$/) n = $(i + 1);
-        print n, $(NF - 1), (/Timeout/ ? "time-out" : "") }' || true)
+    local caught names first
+    # The long tests (a whole game heard through the screen reader, every
+    # theme) only for a fault that the others let through.
+    caught=$(failing --label-exclude 'system|long')
+    [ -n "$caught" ] || caught=$(failing --label-regex long --label-exclude system)
     if [ -z "$caught" ]; then
       printf '| %s | **nothing** | |\n' "$name"
       status=1
     else
-      local names first
       names=$(printf '%s\n' "$caught" | awk '{printf "%s%s%s", sep, $1, ($3 ? " (time-out)" : ""); sep = ", "}')
       first=$(printf '%s\n' "$caught" | awk '$3 == "" {print $2}' | sort -n | head -1)
       printf '| %s | %s | %s |\n' "$name" "$names" "${first:+$first s}"
-      if printf '%s\n' "$caught" | grep -q time-out; then status=1; fi
+      [ -n "$first" ] || status=1  # caught only by running out of time
     fi
   fi
   mv "$file.orig" "$file"
@@ -110,8 +119,6 @@ fault "our own bar where the compositor frames windows" widgets/titlebar.cpp \
 fault "keypad Enter repeats" ui/keyboard.cpp \
   'if (k != Qt::Key_Return && k != Qt::Key_Enter && k != Qt::Key_Space) return false;' \
   'if (k != Qt::Key_Return && k != Qt::Key_Space) return false;'
-fault "the first of a repeated key counts" runtime/qt/settings.cpp \
-  'for (auto e = all.rbegin(); e != all.rend(); ++e)' 'for (auto e = all.begin(); e != all.end(); ++e)'
 fault "a repeated key's twin kept by a read" runtime/qt/ini.cpp \
   'lines[place].raw = raw;  // the last value counts' 'lines.push_back({section, key, raw});  // the last value counts'
 fault "clock ticks once a second" game/game.cpp \

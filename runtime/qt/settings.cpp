@@ -284,10 +284,9 @@ void IniSettingsStore::reread() {
 }
 
 QString IniSettingsStore::read(const QString &section, const QString &key, const QString &fallback) {
-    // The last of several equal keys counts, as in QSettings.
-    const std::vector<ini::Entry> &all = entries();
-    for (auto e = all.rbegin(); e != all.rend(); ++e)
-        if (e->section == section && e->key == key) return ini::decode_value(e->raw_value).value_or(fallback);
+    // Each key stands once, with the last value the file gave it, as in QSettings.
+    for (const ini::Entry &e : entries())
+        if (e.section == section && e.key == key) return ini::decode_value(e.raw_value).value_or(fallback);
     return fallback;
 }
 
