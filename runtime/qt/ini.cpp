@@ -256,7 +256,7 @@ bool parse(const QByteArray &bytes, std::vector<Entry> &entries) {
     return true;
 }
 
-QByteArray serialize_grouped(const std::vector<Entry> &entries) {
+QByteArray serialize(const std::vector<Entry> &entries) {
     // Encoded straight into one buffer: no piece of text is made on the way.
     qsizetype units = 0;
     const QString *section = nullptr;

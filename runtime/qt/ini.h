@@ -30,7 +30,7 @@ bool parse(const QByteArray &bytes, std::vector<Entry> &entries);
 // The file's text, UTF-8 with LF line ends, in one plain pass, for entries
 // that hold each key once and each section's keys together, as parse gives
 // them and the store keeps them.
-QByteArray serialize_grouped(const std::vector<Entry> &entries);
+QByteArray serialize(const std::vector<Entry> &entries);
 
 // A value as QSettings reads it back as text: quotes and escapes undone, a
 // comment after ";" dropped, an unquoted list joined with ",". Nothing when it

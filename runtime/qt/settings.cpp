@@ -343,7 +343,7 @@ bool IniSettingsStore::update(const std::function<void()> &change) {
     }
     reread();
     change();
-    QByteArray bytes = ini::serialize_grouped(entries_);
+    QByteArray bytes = ini::serialize(entries_);
     if (bytes.size() > kMaxFileSize) {
         // The file would grow past what the store reads back: the sections
         // this save writes stay, the others (which the program never wrote)
@@ -354,7 +354,7 @@ bool IniSettingsStore::update(const std::function<void()> &change) {
         entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                       [&](const ini::Entry &e) { return !written.contains(e.section); }),
                        entries_.end());
-        bytes = ini::serialize_grouped(entries_);
+        bytes = ini::serialize(entries_);
         std::fprintf(stderr, "nifo: %s pasaría de 1 MiB; se dejan fuera sus otras secciones\n",
                      QFile::encodeName(path_).constData());
     }

@@ -21,11 +21,11 @@ inline QMap<QPair<QString, QString>, QString> last_values(const std::vector<rt::
 inline const char *round_trip_fault(const QByteArray &bytes) {
     std::vector<rt::ini::Entry> read, again;
     if (!rt::ini::parse(bytes, read)) return nullptr;  // not taken as text: never rewritten
-    const QByteArray written = rt::ini::serialize_grouped(read);
+    const QByteArray written = rt::ini::serialize(read);
     if (!rt::ini::parse(written, again)) return "the rewrite does not read as text";
     if (last_values(read) != last_values(again)) return "the rewrite reads as other values";
     if (again.size() != static_cast<size_t>(last_values(again).size())) return "the rewrite repeats a key";
-    if (rt::ini::serialize_grouped(again) != written) return "a second rewrite changes the file";
+    if (rt::ini::serialize(again) != written) return "a second rewrite changes the file";
     return nullptr;
 }
 
